@@ -1,0 +1,1 @@
+#include "ABC_Parser.h"

@@ -1,0 +1,93 @@
+// Buffered byte output, shared by the reader (console lines, debug echo) and
+// the writer (the score file).  put() is an inline store into a buffer; only a
+// full buffer costs a call (overflow), so there is no system call or virtual
+// call per byte.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace brevane {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  ByteSink() = default;
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+
+  void put(char c) {
+    if (pos_ == end_) overflow(1);
+    *pos_++ = c;
+  }
+  void write(const char* p, size_t n) {
+    if (static_cast<size_t>(end_ - pos_) < n) {
+      overflow(n);
+      if (static_cast<size_t>(end_ - pos_) < n) {  // larger than the whole buffer
+        write_through(p, n);
+        return;
+      }
+    }
+    std::memcpy(pos_, p, n);
+    pos_ += n;
+  }
+  void write(std::string_view s) { write(s.data(), s.size()); }
+  // A text followed by the line end.
+  void line(std::string_view s) {
+    write(s);
+    put('\n');
+  }
+  // Hands buffered bytes on to their destination (a no-op for memory).
+  virtual void flush() {}
+
+ protected:
+  // Makes room for at least one byte (ideally `need`) between pos_ and end_.
+  virtual void overflow(size_t need) = 0;
+  // Writes a block that does not fit the buffer; the buffer is empty.
+  virtual void write_through(const char* p, size_t n) = 0;
+
+  char* begin_ = nullptr;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// A growing in-memory buffer: tests, the library API.
+class MemorySink : public ByteSink {
+ public:
+  MemorySink() = default;
+  std::string_view bytes() const { return std::string_view(buf_.data(), static_cast<size_t>(pos_ - begin_)); }
+  size_t size() const { return static_cast<size_t>(pos_ - begin_); }
+  // Moves the bytes out; the sink is empty afterwards.
+  std::string take();
+
+ protected:
+  void overflow(size_t need) override;
+  void write_through(const char* p, size_t n) override;
+
+ private:
+  std::string buf_;
+};
+
+// A file descriptor behind a 64 KiB buffer.  Write errors raise the
+// conversion failure.  Does not own the descriptor.
+class FdSink : public ByteSink {
+ public:
+  explicit FdSink(int fd);
+  ~FdSink() override;
+  void flush() override;
+  int fd() const { return fd_; }
+
+ protected:
+  void overflow(size_t need) override;
+  void write_through(const char* p, size_t n) override;
+
+ private:
+  void write_all(const char* p, size_t n);
+  int fd_;
+  bool failed_ = false;
+  char buf_[1 << 16];
+};
+
+}  // namespace brevane

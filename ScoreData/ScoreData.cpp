@@ -1,0 +1,100 @@
+#include "ScoreData.h"
+
+namespace brevane {
+
+void ScoreData::ADDSYSTEM() {
+  PSYSTEM s = systems_.NEW();
+  s->INIT();
+  VSCORE.QSYSTEM.APPEND(s, "systems in the score");
+  PACTSYSTEM = s;
+  PACTSTAVE = nullptr;
+  PACTVOICE = nullptr;
+}
+
+void ScoreData::ADDSTAVE(int16_t DIST) {
+  if (PACTSYSTEM == nullptr) ADDSYSTEM();
+  PSTAVE s = staves_.NEW();
+  s->INIT();
+  PACTSYSTEM->QSTAVE.APPEND(s, "staves in one system");
+  PACTSTAVE = s;
+  PACTVOICE = nullptr;
+  s->TOPDIST = DIST;
+}
+
+void ScoreData::ADDVOICE() {
+  if (PACTSTAVE == nullptr) ADDSTAVE(0);
+  PVOICE v = voices_.NEW();
+  v->INIT();
+  PACTSTAVE->QVOICE.APPEND(v, "voices in one staff");
+  PACTVOICE = v;
+}
+
+void ScoreData::ADDNOTEOBJECT() {
+  if (PACTVOICE == nullptr) ADDVOICE();
+  PNOTEOBJECT o = noteobjects_.NEW();
+  PACTVOICE->QNOTEOBJECT.APPEND(o, "notes and signs in one system");
+  PACTNOTEOBJECT = o;
+  o->QDRAWOBJECTS.INIT();
+}
+
+void ScoreData::ADDREST(int16_t LEN) {
+  ADDNOTEOBJECT();
+  PACTNOTEOBJECT->NOTETYP = NO_REST;
+  PACTNOTEOBJECT->RESTLENGTH = LEN;
+  PACTNOTEOBJECT->GRACENOTE = false;
+}
+
+void ScoreData::ADDBAR(TBAR TYP) {
+  ADDNOTEOBJECT();
+  PACTNOTEOBJECT->NOTETYP = NO_BAR;
+  PACTNOTEOBJECT->BAR = TYP;
+}
+
+void ScoreData::ADDMETER(int16_t M, int16_t Q, bool AB) {
+  ADDNOTEOBJECT();
+  PACTNOTEOBJECT->NOTETYP = NO_METER;
+  PACTNOTEOBJECT->MULT = M;
+  PACTNOTEOBJECT->QUOT = Q;
+  PACTNOTEOBJECT->ALLABREVE = AB;
+}
+
+void ScoreData::ADDKEY(int16_t KEY) {
+  ADDNOTEOBJECT();
+  PACTNOTEOBJECT->NOTETYP = NO_KEY;
+  PACTNOTEOBJECT->KEY = KEY;
+}
+
+void ScoreData::ADDCLEF(TCLEF CLEF) {
+  ADDNOTEOBJECT();
+  PACTNOTEOBJECT->NOTETYP = NO_CLEF;
+  PACTNOTEOBJECT->CLEF = CLEF;
+}
+
+void ScoreData::ADDCHORD(const TNOTEARRAY& NOTE, int16_t LEN, bool GRACE) {
+  const TNOTEARRAY copy = NOTE;  // the caller's array may be reused at once
+  ADDNOTEOBJECT();
+  TNOTEOBJECT& o = *PACTNOTEOBJECT;
+  o.NOTETYP = NO_CHORD;
+  o.NOTEBASE = copy;
+  o.NOTELENGTH = LEN;
+  o.NOTEGRACING = 0;
+  o.GRACENOTE = GRACE;
+  o.BEAMMODE = 0;
+  o.ARTICULATION = 0;
+}
+
+void ScoreData::ADDDRAWOBJECT(TYPDRAWOBJECT TYP) {
+  PDRAWOBJECT d = drawobjects_.NEW();
+  d->NEXT = nullptr;
+  d->TYP = TYP;
+  PACTDRAWOBJECT = d;
+  QTEMPDRAWOBJECTS.APPEND(d, "texts, slurs and brackets waiting for a note");
+}
+
+void ScoreData::APPLYDRAWOBJECTS(PNOTEOBJECT O) {
+  if (QTEMPDRAWOBJECTS.COUNT <= 0 || O == nullptr) return;
+  O->QDRAWOBJECTS = QTEMPDRAWOBJECTS;  // the nodes change owner, nothing is copied
+  QTEMPDRAWOBJECTS.INIT();
+}
+
+}  // namespace brevane

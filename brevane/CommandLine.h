@@ -1,0 +1,73 @@
+// The front end of the program: the banner, the command line, the prompt,
+// the existence test, the output name and the final pause.
+//
+// The argument scan and the output-name rule are plain functions so that they
+// can be checked on their own; run_program() is the whole run of the process.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../ScoreData/ByteSink.h"
+
+namespace brevane {
+
+// The banner, one line each.
+inline constexpr std::string_view kBannerName = "Brevane Notation Converter";
+inline constexpr std::string_view kBannerVersion = "Version 1.02 2002/11/03";
+inline constexpr std::string_view kBannerNotice = "Converts ABC tune files into score files.";
+
+// What the arguments ask for.
+struct ARGUMENTS {
+  std::string S1;          // the input name; empty when no argument names a file
+  bool DEBUGMODE = false;  // an option whose second character is D or d was given
+};
+
+// The argument scan over the arguments after the program name.  An argument
+// that begins with a slash is an option: one whose second character is D or d
+// switches debug mode on, all others are ignored.  Every other argument is a
+// file name, and the last one wins.  The scan stops at the first empty
+// argument.  Names are kept whole, however long.
+ARGUMENTS scan_arguments(const std::vector<std::string_view>& args);
+ARGUMENTS scan_arguments(int argc, const char* const* argv);
+
+// The extension `E` of a name: from the last full stop to the end, provided no
+// slash, backslash or colon follows that full stop; otherwise empty.
+std::string_view extension_of(std::string_view S1);
+
+// The output name `S2`: the input name less its extension, plus ".cap".
+std::string output_name(std::string_view S1);
+
+// True when the extension is ".cap" in any capitals: the output name would
+// then be the input itself, so the program refuses to convert it.
+bool is_capella_name(std::string_view S1);
+
+// True when `path` names an existing file that is not a directory.
+bool input_exists(const std::string& path);
+
+// Lines typed on standard input, read one byte at a time so that nothing
+// beyond the line end is taken from a shared input.  A line ends at LF, which
+// is dropped; every other byte (a CR before the LF too) is kept.  A read error
+// raises std::system_error.
+class ConsoleInput {
+ public:
+  explicit ConsoleInput(int fd) : fd_(fd) {}
+  // The next line; at the end of the input, what was read of it (perhaps empty).
+  std::string read_line();
+  // Reads up to and including the next LF, or to the end of the input.
+  void skip_line();
+
+ private:
+  // One byte into `c`; false at the end of the input.
+  bool next(char& c);
+  int fd_;
+};
+
+// The whole run: banner, arguments, prompt, existence test, conversion,
+// pause.  Console lines go to `out`, the one-line diagnostic of a failed
+// conversion to `err`; answers are read from `in`.  Returns the exit status
+// (0 for every outcome the program handles).
+int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSink& err, ConsoleInput& in);
+
+}  // namespace brevane

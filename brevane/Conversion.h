@@ -1,0 +1,79 @@
+// The conversion of ABC text into a score file.
+//
+// Every conversion gets a fresh score model, reader and writer.  The functions
+// here are the one way in for the program, the tests, the benchmark and the
+// fuzzer.  Every failure leaves as a ConversionError: reader and writer
+// failures as they were raised (the reader's with line and column), memory
+// exhaustion as "out of memory", any other run-time error with its own text.
+#pragma once
+
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "../ABC_Parser/ByteSource.h"
+#include "../ScoreData/ByteSink.h"
+#include "../ScoreData/Failure.h"
+#include "../ScoreData/ScoreData.h"
+
+namespace brevane {
+
+// Runs `body` so that whatever it raises leaves as a ConversionError:
+// conversion failures unchanged, memory exhaustion as "out of memory", any
+// other exception with its own text.
+template <typename F>
+void as_conversion(F&& body) {
+  try {
+    body();
+  } catch (const ConversionError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw ConversionError("out of memory");
+  } catch (const std::exception& e) {
+    throw ConversionError(e.what());
+  } catch (...) {
+    throw ConversionError("unexpected failure");
+  }
+}
+
+// The outcome of a conversion that does not throw.
+struct ConversionResult {
+  bool ok = false;
+  std::string score;   // the score file, when ok
+  std::string reason;  // what went wrong, when not ok
+  int line = 0;        // where the reader failed (1-based); 0 outside the reader
+  int column = 0;
+};
+
+// The reader's half: opens `abc`, reads every tune into `score`, closes it.
+// The reader's console lines (and, with score.DEBUGMODE, the echo of the
+// input) go to `console`.
+void read_abc(ScoreData& score, ByteSource& abc, ByteSink& console);
+
+// The writer's half: the score file of `score`, front to back, into `out`.
+void write_score(ScoreData& score, ByteSink& out);
+
+// ABC bytes in, score file bytes out.  Raises ConversionError.
+std::string convert_abc(std::string_view abc, bool debug, ByteSink& console);
+
+// The same, with the failure in the result instead of an exception.
+ConversionResult try_convert_abc(std::string_view abc, bool debug, ByteSink& console) noexcept;
+
+// The program's conversion: reads the file `S1` completely and closes it, then
+// writes the score to a new file beside `S2` and puts it in place of `S2` only
+// once its last byte is written.  On a failure nothing is left behind and an
+// existing `S2` is untouched.  Raises ConversionError.
+void convert_file(const std::string& S1, const std::string& S2, bool debug, ByteSink& console);
+
+// The protected conversion with its report: convert_file(), then the success
+// line, or the four error lines on `out` and one diagnostic line on `err`.
+// Never throws a conversion failure; returns whether the score was written.
+bool run_conversion(const std::string& S1, const std::string& S2, bool debug, ByteSink& out, ByteSink& err);
+
+// The diagnostic line of a failure, without its line end:
+// "brevane: " + name + ":" + line + ":" + column + ": " + reason, the position
+// left out when the failure has none.
+std::string diagnostic_line(const std::string& S1, const ConversionError& e);
+
+}  // namespace brevane

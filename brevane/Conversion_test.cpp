@@ -1,0 +1,138 @@
+#include "brevane/Conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "tests/ProgramRun.h"
+
+namespace brevane {
+namespace {
+
+using testutil::TempDir;
+
+const std::string kTune = "X:1\nT:Hi\nL:1/4\nK:C\nz|c|]\n";
+const std::string kReaderFails = "X:1\nL:40000/1\nK:C\nabc\n";
+const std::string kWriterFails = "X:1\nL:1/1\nK:C\nA4\n";
+
+TEST(Conversion, ReaderLinesGoToTheConsoleGiven) {
+  MemorySink console;
+  std::string score = convert_abc(kTune, false, console);
+  EXPECT_EQ(console.bytes(), "\nX:1\nTitle: Hi\n");
+  EXPECT_EQ(score.substr(0, 8), "cap3-v:a");
+
+  MemorySink echo;
+  EXPECT_EQ(convert_abc(kTune, true, echo), score);  // debug mode changes the console only
+  EXPECT_EQ(echo.bytes(), "\n" + kTune);
+}
+
+TEST(Conversion, EveryConversionStartsAfresh) {
+  // Fonts are numbered per file and key, clef and pending texts carry only
+  // within one input: a second conversion gives the same bytes.
+  MemorySink console;
+  std::string first = convert_abc("X:1\nT:A\nK:D\n\"x\"abc|\n", false, console);
+  std::string other = convert_abc("X:1\nT:B\nK:Bb\nu~A\n", false, console);
+  EXPECT_NE(first, other);
+  EXPECT_EQ(convert_abc("X:1\nT:A\nK:D\n\"x\"abc|\n", false, console), first);
+}
+
+TEST(Conversion, FailuresCarryReasonAndPosition) {
+  MemorySink console;
+  ConversionResult reader = try_convert_abc(kReaderFails, false, console);
+  EXPECT_FALSE(reader.ok);
+  EXPECT_TRUE(reader.score.empty());
+  EXPECT_EQ(reader.reason, "number 40000 does not fit in 16 bits");
+  EXPECT_EQ(reader.line, 2);
+  EXPECT_GT(reader.column, 0);
+
+  ConversionResult writer = try_convert_abc(kWriterFails, false, console);
+  EXPECT_FALSE(writer.ok);
+  EXPECT_TRUE(writer.score.empty());
+  EXPECT_FALSE(writer.reason.empty());
+  EXPECT_EQ(writer.line, 0);
+  EXPECT_EQ(writer.column, 0);
+
+  ConversionResult fine = try_convert_abc(kTune, false, console);
+  EXPECT_TRUE(fine.ok);
+  EXPECT_EQ(fine.score, convert_abc(kTune, false, console));
+  EXPECT_EQ(fine.reason, "");
+
+  EXPECT_THROW(convert_abc(kReaderFails, false, console), ConversionError);
+}
+
+TEST(Conversion, EveryExceptionBecomesAConversionFailure) {
+  struct {
+    const char* what;
+    void (*raise)();
+    const char* reason;
+  } const cases[] = {
+      {"memory", [] { throw std::bad_alloc(); }, "out of memory"},
+      {"library error", [] { throw std::length_error("basic_string::_M_create"); }, "basic_string::_M_create"},
+      {"conversion failure", [] { throw ConversionError("kept as it is", 4, 2); }, "kept as it is"},
+      {"anything else", [] { throw 42; }, "unexpected failure"},
+  };
+  for (const auto& c : cases) {
+    try {
+      as_conversion(c.raise);
+      ADD_FAILURE() << c.what << ": nothing raised";
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.reason(), c.reason) << c.what;
+    }
+  }
+  try {
+    as_conversion([] { throw ConversionError("positioned", 4, 2); });
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.line(), 4);
+    EXPECT_EQ(e.column(), 2);
+  }
+}
+
+TEST(Conversion, DiagnosticLine) {
+  EXPECT_EQ(diagnostic_line("tune.abc", ConversionError("number 40000 does not fit in 16 bits", 12, 7)),
+            "brevane: tune.abc:12:7: number 40000 does not fit in 16 bits");
+  EXPECT_EQ(diagnostic_line("dir/t.abc", ConversionError("cannot create dir/t.cap: Is a directory")),
+            "brevane: dir/t.abc: cannot create dir/t.cap: Is a directory");
+}
+
+TEST(ConvertFile, InputIsReadBeforeTheOutputFails) {
+  TempDir d;
+  d.write("t.abc", kTune);
+  MemorySink console;
+  try {
+    convert_file(d / "t.abc", d / "missing/t.cap", false, console);
+    ADD_FAILURE() << "no failure";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.reason(), "cannot create " + (d / "missing/t.cap") + ": No such file or directory");
+    EXPECT_FALSE(e.has_position());
+  }
+  EXPECT_EQ(console.bytes(), "\nX:1\nTitle: Hi\n");
+  EXPECT_EQ(d.list(), std::vector<std::string>{"t.abc"});
+}
+
+TEST(ConvertFile, InputThatCannotBeOpened) {
+  TempDir d;
+  MemorySink console;
+  EXPECT_THROW(convert_file(d / "none.abc", d / "none.cap", false, console), ConversionError);
+  EXPECT_TRUE(d.list().empty());
+}
+
+TEST(RunConversion, Report) {
+  TempDir d;
+  d.write("good.abc", kTune);
+  d.write("bad.abc", kReaderFails);
+  MemorySink out, err;
+  EXPECT_TRUE(run_conversion(d / "good.abc", d / "good.cap", false, out, err));
+  EXPECT_EQ(out.bytes(), "\nX:1\nTitle: Hi\n\n>>> Capella file created: " + (d / "good.cap") + "\n");
+  EXPECT_EQ(err.bytes(), "");
+
+  MemorySink out2, err2;
+  EXPECT_FALSE(run_conversion(d / "bad.abc", d / "bad.cap", false, out2, err2));
+  EXPECT_EQ(out2.bytes(), "\nX:1\n\n>>> Error during conversion of file:\n>>>   " + (d / "bad.abc") +
+                              "\n>>> Please check the abc-file!\n");
+  EXPECT_EQ(err2.bytes().substr(0, 9 + (d / "bad.abc").size() + 3), "brevane: " + (d / "bad.abc") + ":2:");
+  EXPECT_FALSE(d.exists("bad.cap"));
+}
+
+}  // namespace
+}  // namespace brevane

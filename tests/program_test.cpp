@@ -1,0 +1,81 @@
+// The program's front end, run as a whole: banner, arguments, prompt,
+// existence test, the refusal of score files, the pause.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/ProgramRun.h"
+
+namespace brevane::testutil {
+namespace {
+
+struct TranscriptCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input;     // what is typed on standard input
+  std::string expected;  // standard output after the banner
+};
+
+// Runs in a folder that holds a file "present.abc" and a folder "folder.abc";
+// none of the cases converts anything.
+TEST(Program, TranscriptsWithoutConversion) {
+  const std::string long_name(300, 'm');
+  const TranscriptCase cases[] = {
+      {"missing file named as argument", {"missing.abc"}, "\n",
+       ">>> Inputfile missing.abc does not exist!\n" + kPause},
+      {"the last name wins", {"present.abc", "missing.abc"}, "\n",
+       ">>> Inputfile missing.abc does not exist!\n" + kPause},
+      {"empty answer to the prompt", {}, "\n", "ABC File: >>> Inputfile  does not exist!\n" + kPause},
+      {"end of input at the prompt", {}, "", "ABC File: >>> Inputfile  does not exist!\n" + kPause},
+      {"the answer is used as typed", {}, " missing.abc \n\n",
+       "ABC File: >>> Inputfile  missing.abc  does not exist!\n" + kPause},
+      {"a carriage return typed before the line end stays in the name", {}, "present.abc\r\n",
+       "ABC File: >>> Inputfile present.abc\r does not exist!\n" + kPause},
+      {"a folder is not an input file", {"folder.abc"}, "\n",
+       ">>> Inputfile folder.abc does not exist!\n" + kPause},
+      {"a long name is kept whole", {long_name}, "\n",
+       ">>> Inputfile " + long_name + " does not exist!\n" + kPause},
+      {"debug mode ends without the pause", {"/D", "missing.abc"}, "",
+       ">>> Inputfile missing.abc does not exist!\n"},
+      {"debug mode given after the name", {"missing.abc", "/d"}, "",
+       ">>> Inputfile missing.abc does not exist!\n"},
+      {"another option changes nothing", {"/x", "missing.abc"}, "\n",
+       ">>> Inputfile missing.abc does not exist!\n" + kPause},
+      {"an empty argument hides the name after it", {"", "present.abc"}, "\n",
+       "ABC File: >>> Inputfile  does not exist!\n" + kPause},
+      {"an empty argument hides the debug option after it", {"missing.abc", "", "/D"}, "\n",
+       ">>> Inputfile missing.abc does not exist!\n" + kPause},
+      {"debug mode from the arguments, name from the prompt", {"/D"}, "missing.abc\n",
+       "ABC File: >>> Inputfile missing.abc does not exist!\n"},
+      {"an absolute path is an option, not a name", {"/tmp/tune.abc"}, "\n",
+       "ABC File: >>> Inputfile  does not exist!\n" + kPause},
+      {"a missing score file is simply missing", {"missing.cap"}, "\n",
+       ">>> Inputfile missing.cap does not exist!\n" + kPause},
+  };
+  for (const TranscriptCase& c : cases) {
+    TempDir d;
+    d.write("present.abc", "X:1\nK:C\nabc\n");
+    ::mkdir((d / "folder.abc").c_str(), 0755);
+    ProgramRun r = run_brevane(c.args, c.input, d.path());
+    EXPECT_EQ(r.out, kBanner + c.expected) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(d.list(), (std::vector<std::string>{"folder.abc", "present.abc"})) << c.what;
+  }
+}
+
+TEST(Program, ScoreFileIsNotConvertedOntoItself) {
+  for (const char* name : {"tune.cap", "TUNE.CAP", "tune.Cap"}) {
+    TempDir d;
+    d.write(name, "X:1\nK:C\nabc\n");
+    ProgramRun r = run_brevane({name}, "\n", d.path());
+    EXPECT_EQ(r.out, kBanner + ">>> Inputfile " + name + " is already a Capella file!\n" + kPause) << name;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(d.list(), std::vector<std::string>{name});
+    EXPECT_EQ(d.read(name), "X:1\nK:C\nabc\n");
+  }
+}
+
+}  // namespace
+}  // namespace brevane::testutil

@@ -1,48 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ABC_Parser/ABC_Parser.h"
+#include "ABC_Parser/ReaderFixture.h"
 
 namespace brevane {
 namespace {
 
-// A reader over a text held in memory.
-struct Reader {
-  explicit Reader(std::string text, bool debug = false) : input(std::move(text)), src(input) {
-    score.DEBUGMODE = debug;
-    p.OPENABCFILE(src);
-  }
-  std::string input;
-  MemorySource src;
-  ScoreData score;
-  MemorySink console;
-  ABC_Parser p{score, console};
-  std::string echo() const { return std::string(console.bytes()); }
-};
-
-TEST(Cursor, LookAheadThroughALine) {
-  Reader r("abc\n|\n");
-  r.p.SKIPLINE();
-  EXPECT_EQ(r.p.ACTCHAR, 'a');
-  EXPECT_EQ(r.p.ACTCHAR2, 'b');
-  EXPECT_EQ(r.p.ACTCHAR3, 'c');
-  r.p.NEXTCHAR();
-  EXPECT_EQ(r.p.ACTCHAR, 'b');
-  EXPECT_EQ(r.p.ACTCHAR2, 'c');
-  EXPECT_EQ(r.p.ACTCHAR3, 0);
-  r.p.NEXTCHAR();
-  r.p.NEXTCHAR();
-  EXPECT_EQ(r.p.ACTCHAR, '\n');
-  EXPECT_EQ(r.p.NEXTLINE_LENGTH(), 0);
-  EXPECT_EQ(r.p.ACTCHAR2, 0);
-  r.p.NEXTCHAR();  // a used-up line stays used up
-  EXPECT_EQ(r.p.ACTCHAR, '\n');
-  r.p.SKIPLINE();
-  EXPECT_EQ(r.p.ACTCHAR, '|');
-  EXPECT_EQ(r.p.ACTCHAR2, 0);
-  EXPECT_EQ(r.p.ACTCHAR3, 0);
-}
-
-// Each input is read line by line; the lines read are shown joined by "/".
 struct LineCase {
   const char* name;
   std::string input;

@@ -1,6 +1,7 @@
 // A reader over a text held in memory, for the reader's tests.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ABC_Parser/ABC_Parser.h"

@@ -194,7 +194,7 @@ void ABC_Parser::READ_ELEMENT() {
           case 'M': ACTMETER.READ(*this); break;
           case 'L': ACTNOTELENGTH.READ(*this); break;
           case 'K':
-            READKEY();
+            READKEY(true);  // a "]" ends the value
             ACTNEWKEY = true;
             break;
           case 'Q': ACTTEMPO.READ(*this); break;

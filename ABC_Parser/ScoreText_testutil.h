@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ABC_Parser/ABC_Parser.h"
+#include "ABC_Parser/ReaderFixture.h"
 #include "ScoreData/ByteSink.h"
 #include "ScoreData/ScoreData.h"
 
@@ -108,21 +109,10 @@ inline std::string score_text(const ScoreData& score) {
   return s;
 }
 
-// One run of the reader over a whole input, as the program does it.
-struct Run {
-  ScoreData score;
-  MemorySink console;
-
-  explicit Run(std::string_view text, bool debug = false) {
-    score.DEBUGMODE = debug;
-    ABC_Parser p(score, console);
-    MemorySource src(text);
-    p.OPENABCFILE(src);
-    p.PARSE_ABCMUSIC();
-    p.CLOSEABCFILE();
-  }
-  std::string text() const { return score_text(score); }
-  std::string out() const { return std::string(console.bytes()); }
-};
+// Runs the reader over the whole input of `r`, as the program does.
+inline void parse(Reader& r) {
+  r.p.PARSE_ABCMUSIC();
+  r.p.CLOSEABCFILE();
+}
 
 }  // namespace brevane::testutil

@@ -83,7 +83,7 @@ void ABC_Parser::READ_TUNE() {
         case 'X':
           append_line(ACT_X, NEXTLINE());
           if (!SCORE.DEBUGMODE) {
-            CONSOLE.line("");
+            CONSOLE.put('\n');  // an empty line first
             CONSOLE.line(NEXTLINE());
           }
           SKIPLINE();

@@ -241,6 +241,7 @@ TEST(Element, SlurLookAhead) {
       {"(a[K:D]b)", "N5/32[slur2] N5/32"},            // letters of inline fields count
       {"(a(bc))", "N5/32[slur2] N6/32[slur1] N0/32"},
       // an open quote runs to the last character, which is then looked at
+      {"(a\"xb1", "N5/32[slur0]"},
       {"(a\"bc", "N5/32[slur1]"},
   });
 }

@@ -100,7 +100,18 @@ class ABC_Parser {
   // ---- the cursor ----
   void OPENABCFILE(ByteSource& source);
   void CLOSEABCFILE();
-  void NEXTCHAR();
+  void NEXTCHAR() {
+    if (len_ - pos_ <= 1) {  // the line is used up
+      pos_ = len_;
+      ACTCHAR = '\n';
+      ACTCHAR2 = 0;
+      ACTCHAR3 = 0;
+      return;
+    }
+    ++pos_;
+    set_lookahead();
+    if (SCORE.DEBUGMODE) CONSOLE.put(ACTCHAR);
+  }
   void SKIPCHAR(int16_t N);
   void SKIPSPACE();
   int16_t READDIGIT();
@@ -121,7 +132,8 @@ class ABC_Parser {
   int16_t ABSOLUTETEMPO();
   void ADDBARDIST(int16_t NL, bool GRACE);
   bool SETBAR();
-  void READKEY();
+  // `INLINE`: called for "[K:...]", where a "]" ends the value.
+  void READKEY(bool INLINE = false);
 
   // ---- pitches, accidentals and durations ----
   int16_t READ_OCTAVE();

@@ -23,6 +23,7 @@ class ByteSink {
     *pos_++ = c;
   }
   void write(const char* p, size_t n) {
+    if (n == 0) return;
     if (static_cast<size_t>(end_ - pos_) < n) {
       overflow(n);
       if (static_cast<size_t>(end_ - pos_) < n) {  // larger than the whole buffer

@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include "ABC_Parser/ABC_Parser.h"
+#include "ABC_Parser/ReaderFixture.h"
+#include "ABC_Parser/ScoreText_testutil.h"
+
+namespace brevane {
+namespace {
+
+using testutil::voice_text;
+
+// Reads every line of `text` element by element, as the music lines of a tune
+// in C major and 4/4 whose unit note length is `len` (an eighth by default).
+// The voice starts with a clef, as every system does.
+struct Body {
+  Reader r;
+  explicit Body(std::string text, int16_t len = 32) : r(std::move(text)) {
+    ABC_Parser& p = r.p;
+    p.ACTNOTELENGTH.LEN = len;
+    p.ACTMETER.INIT();
+    p.ACTACCIDENTAL.INIT();
+    r.score.ADDCLEF(SOPRAN);
+    p.SKIPLINE();
+    for (;;) {
+      while (p.NEXTLINE_LENGTH() > 0) p.READ_ELEMENT();
+      if (p.EOF_F()) break;
+      p.SKIPLINE();
+    }
+  }
+  // The voice after its clef (the clef shows only when something was attached to it).
+  std::string notes() const {
+    std::string t = voice_text(*r.score.PACTVOICE);
+    if (t == "clef0") return "";
+    if (t.rfind("clef0 ", 0) == 0) return t.substr(6);
+    return t;
+  }
+  int16_t bar() const { return r.p.ACTBARDIST; }
+};
+
+std::string body(std::string text, int16_t len = 32) { return Body(std::move(text), len).notes(); }
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+void expect_cases(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(body(c.in), c.out) << "input: " << c.in;
+}
+
+// With L:1/8 in C major, pitch numbers run c 0 .. b 6 and C -7 .. B -1.
+
+TEST(NoteElement, BrokenRhythmTable) {
+  expect_cases({
+      {"a>b", "N5/48 N6/16"},
+      {"a>>b", "N5/56 N6/8"},
+      {"a>>>b", "N5/60 N6/4"},
+      {"a<b", "N5/16 N6/48"},
+      {"a<<b", "N5/8 N6/56"},
+      {"a<<<b", "N5/4 N6/60"},
+      {"a>>>>b", "N5/32 N6/32"},  // no row for 4: both keep their length
+      {"a><b", "N5/32 N6/32"},    // the marks cancel
+      {"a2>b", "N5/96 N6/16"},
+      // every division truncates, the terms are added in order
+      {"a/3>b", "N5/15 N6/16"},
+      {"a/3>>b", "N5/17 N6/8"},
+      {"a/3>>>b", "N5/18 N6/4"},
+      {"a/3<<<b", "N5/1 N6/60"},
+      {"[CEG]>A", "N-7,-5,-3/48 N-2/16"},
+      {"z>a", "z48 N5/16"},
+  });
+}
+
+TEST(NoteElement, BrokenRhythmChainsAndCarries) {
+  // The middle element meets its own mark first and takes only that.
+  EXPECT_EQ(body("a>b>c"), "N5/48 N6/48 N0/16");
+  EXPECT_EQ(body("a>b<c"), "N5/48 N6/16 N0/48");
+  // A mark at the end of a line carries to the first element of the next one.
+  EXPECT_EQ(body("a>\nb"), "N5/48 N6/16");
+  // "<" then ">": the ">" starts the next element, which fails and still
+  // completes the pair (48 counted), so b keeps its own length.
+  Body b("a<>b");
+  EXPECT_EQ(b.notes(), "N5/16 N6/32");
+  EXPECT_EQ(b.bar(), 16 + 48 + 32);
+}
+
+TEST(NoteElement, BrokenRhythmOverflowAborts) {
+  EXPECT_EQ(body("a85>b", 256), "N5/32640 N6/128");
+  EXPECT_THROW(body("a99>b", 256), ConversionError);
+}
+
+TEST(NoteElement, TiesBeforeAndAfterBrokenRhythm) {
+  expect_cases({
+      {"A-B", "N-2/32[slur1] N-1/32"},
+      {"A>-B", "N-2/48[slur1] N-1/16"},
+      {"A->B", "N-2/48[slur1] N-1/16"},
+      {"A->-B", "N-2/48[slur1 slur1] N-1/16"},
+      {"A-", "N-2/32[slur1]"},
+      {"z-a", "z32[slur1] N5/32"},
+  });
+}
+
+TEST(NoteElement, Decorations) {
+  expect_cases({
+      {".A", "N-2/32.1"},
+      {"uA", "N-2/32[\"Z\"/8,1,20,-150]"},
+      {"vA", "N-2/32[\"Y\"/8,1,20,-150]"},
+      {"~A", "N-2/32[\"w\"/8,1,20,-150]"},
+      {"u.~A", "N-2/32.1[\"Z\"/8,1,20,-150 \"w\"/8,1,20,-150]"},
+      {"u A", "N-2/32[\"Z\"/8,1,20,-150]"},  // the space ends the run, the note still follows
+      {".z", "z32"},                          // a rest does not store the articulation
+      {"uz", "z32[\"Z\"/8,1,20,-150]"},
+      {".A B", "N-2/32.1 N-1/32"},  // reset for every element
+  });
+}
+
+TEST(NoteElement, DecorationAfterSpaceFails) {
+  // ". uA": the "u" is taken as the note and fails; A is the next element.
+  Body b(". uA");
+  EXPECT_EQ(b.notes(), "N-2/32");
+  EXPECT_EQ(b.bar(), 64);
+}
+
+TEST(NoteElement, Chords) {
+  expect_cases({
+      {"[CEG]", "N-7,-5,-3/32"},
+      {"[C2E2G2]", "N-7,-5,-3/64"},
+      {"[C2EG4]", "N-7,-5,-3/128"},  // the length of the last head
+      {"[C E]", "N-7,0,-5/32"},      // the space is a head of letter value 0
+      {"[]", "N/32"},
+      {"[C", "N-7/32"},  // the line ends the chord
+      {"[^F=F_B]", "N-4@24,-4,-1@8/32"},
+      {"[\"Am\"CE]", "N-7,-5/32[\"Am\"/2,1,20,-100]"},
+      {"[C\"x\"E]", "N-7,-5/32[\"x\"/2,1,20,-100]"},
+      {"[CDEFGABc]", "N-7,-6,-5,-4,-3,-2,-1,0/32"},
+  });
+}
+
+TEST(NoteElement, ChordLengthAfterBracketIsAFailedElement) {
+  Body b("[CEG]2");
+  EXPECT_EQ(b.notes(), "N-7,-5,-3/32");
+  EXPECT_EQ(b.bar(), 64);
+}
+
+TEST(NoteElement, ChordWhoseLastHeadFailsAppendsNothing) {
+  Body b("a[CE ]");
+  EXPECT_EQ(b.notes(), "N5/32");
+  EXPECT_EQ(b.bar(), 64);
+  // The empty chord keeps the outcome of the element before it.
+  EXPECT_EQ(body("x[]"), "");
+  EXPECT_EQ(body("x z []"), "z32");
+}
+
+TEST(NoteElement, NinthHeadAborts) {
+  EXPECT_THROW(body("[CDEFGABcd]"), ConversionError);
+  EXPECT_THROW(body("[C E G c e g]"), ConversionError);  // eleven heads
+}
+
+TEST(NoteElement, Rests) {
+  expect_cases({
+      {"z", "z32"},
+      {"z2", "z64"},
+      {"z/", "z16"},
+      {" z3/2", "z48"},
+  });
+}
+
+TEST(NoteElement, FailedElementHandsPendingObjectsToThePreviousObject) {
+  // The failed element's own decoration and tie, and an annotation before it,
+  // go to a.
+  EXPECT_EQ(body("a ux-"), "N5/32[\"Z\"/8,1,20,-150 slur1]");
+  EXPECT_EQ(body("a\"Am\"x b"), "N5/32[\"Am\"/2,1,20,-100] N6/32");
+  // The list is replaced, not joined.
+  EXPECT_EQ(body("\"X\"a\"Y\"x b"), "N5/32[\"Y\"/2,1,20,-100] N6/32");
+  // Before any note the clef receives them.
+  EXPECT_EQ(body("\"Am\"x"), "clef0[\"Am\"/2,1,20,-100]");
+}
+
+TEST(NoteElement, FailedElementCountsItsLength) {
+  Body b("ax3");
+  EXPECT_EQ(b.notes(), "N5/32");
+  EXPECT_EQ(b.bar(), 32 + 96);
+  Body c("ax>b");  // the failed element takes part in the broken rhythm
+  EXPECT_EQ(c.notes(), "N5/32 N6/16");
+  EXPECT_EQ(c.bar(), 32 + 48 + 16);
+}
+
+TEST(NoteElement, AccidentalBeforeAFailedHeadStillApplies) {
+  // "^x" fails, but the sharp lands on the degree of letter value 0.
+  EXPECT_EQ(body("^x c C"), "N0@24/32 N-7@24/32");
+}
+
+TEST(NoteElement, GraceNotes) {
+  Body b("c{g}A");
+  EXPECT_EQ(b.notes(), "N0/32b2 g4/32b2 N-2/32");
+  EXPECT_EQ(b.bar(), 64);  // the grace note does not count
+  EXPECT_EQ(body("z{g}"), "z32 g4/32b2");
+  // A rest inside braces is a plain rest, not counted either.
+  Body r("{z}");
+  EXPECT_EQ(r.notes(), "z32");
+  EXPECT_EQ(r.bar(), 0);
+  // Grace mode crosses the line end.
+  EXPECT_EQ(body("{g\na}b"), "g4/32 g5/32b2 N6/32");
+}
+
+TEST(Element, Tuplets) {
+  expect_cases({
+      {"(3abc", "N5/32t3[br3] N6/32t3 N0/32t3"},
+      {"(3:2:3abc", "N5/32t3[br3] N6/32t3 N0/32t3"},
+      {"(3:2abc", "N5/32t3[br3] N6/32t3 N0/32t3"},
+      {"(3 abc", "N5/32t3[br3] N6/32t3 N0/32t3"},
+      {"(2ab", "N5/32t18[br2] N6/32t18"},
+      {"(4a", "N5/32t20[br4]"},
+      {"(5a", "N5/32t21[br5]"},
+      {"(6a", "N5/32t6[br6]"},
+      {"(9a", "N5/32t25[br9]"},
+      {"(23a", "N5/32t23[br23]"},  // 23 mod 16 = 7, plus 16
+      {"(3azb", "N5/32t3[br3] z32t3 N6/32t3"},
+      {"(3a(2bc d", "N5/32t3[br3] N6/32t18[br2] N0/32t18 N1/32"},  // cut short
+      {"(3a{b}c", "N5/32b2t3[br3] g6/32b2t3 N0/32t3"},
+  });
+}
+
+TEST(Element, FailedElementInsideATuplet) {
+  // x takes one of the three marks; c comes after the tuplet.
+  EXPECT_EQ(body("(3a x bc"), "N5/32t3[br3] N6/32t3 N0/32");
+  // After the tuplet, a failed element clears the mark of the last note.
+  EXPECT_EQ(body("(3abc x"), "N5/32t3[br3] N6/32t3 N0/32");
+}
+
+TEST(Element, SlurLookAhead) {
+  expect_cases({
+      {"(abc)", "N5/32[slur2] N6/32 N0/32"},
+      {"(a\"Am\"b)", "N5/32[slur1] N6/32[\"Am\"/2,1,20,-100]"},
+      {"([CE][DF])", "N-7,-5/32[slur3] N-6,-4/32"},
+      {"(ab", "N5/32[slur0] N6/32"},    // the last character is never counted
+      {"(a", "N5/32[slur-1]"},
+      {"(ab)cd", "N5/32[slur1] N6/32 N0/32 N1/32"},
+      {"(a)bc d", "N5/32[slur2] N6/32 N0/32 N1/32"},  // ")" counts only after two letters
+      {"(az b)", "N5/32[slur1] z32 N6/32"},          // rests do not count
+      {"(a[K:D]b)", "N5/32[slur2] N5/32"},            // letters of inline fields count
+      {"(a(bc))", "N5/32[slur2] N6/32[slur1] N0/32"},
+      // an open quote runs to the last character, which is then looked at
+      {"(a\"xb1", "N5/32[slur0]"},
+      {"(a\"bc", "N5/32[slur1]"},
+  });
+}
+
+TEST(Element, ParenthesisBeforeDigitOneIsASlur) {
+  // "(12": a slur, then "12" fails (length 2), handing the slur to c.
+  Body b("c(12");
+  EXPECT_EQ(b.notes(), "N0/32[slur-1]");
+  EXPECT_EQ(b.bar(), 32 + 64);
+  EXPECT_EQ(b.r.p.ACTTUPCOUNT, 0);
+}
+
+TEST(Element, BarLineSpellings) {
+  expect_cases({
+      {"||", "||"},
+      {"[|", "||"},
+      {"|]", "|]"},
+      {"|:", "|:"},
+      {":|", ":|"},
+      {"::", "::"},
+      {"|", ""},  // an empty bar
+      {"abc|", "N5/32 N6/32 N0/32 |"},
+      {"abcdefga|", "N5/32 N6/32 N0/32 N1/32 N2/32 N3/32 N4/32 N5/32"},  // a full bar
+      {"abcdefgab|", "N5/32 N6/32 N0/32 N1/32 N2/32 N3/32 N4/32 N5/32 N6/32"},
+      {"abc| |", "N5/32 N6/32 N0/32 |"},
+      {"abc||", "N5/32 N6/32 N0/32 ||"},
+      {"a|]|", "N5/32 |]"},
+      {"a::b", "N5/32 :: N6/32"},
+  });
+}
+
+TEST(Element, RepeatEndThenColonIsAFailedElement) {
+  Body b("ab:|:c");
+  EXPECT_EQ(b.notes(), "N5/32 N6/32 :| N0/32");
+  EXPECT_EQ(b.bar(), 64);  // the ":" counted the default length
+}
+
+TEST(Element, Endings) {
+  EXPECT_EQ(body("|1 abc :|2 def ||"),
+            "N5/32[volta1] N6/32 N0/32 :| N1/32[volta2] N2/32 N3/32 ||");
+  EXPECT_EQ(body("[1 ab"), "N5/32[volta1] N6/32");
+  EXPECT_EQ(body("[2 a"), "N5/32[volta2]");
+  EXPECT_EQ(body("|12a"), "N5/32[volta12]");
+  // No bar reset at "|1": the bar and its accidentals go on.
+  Body b("^fa|2f");
+  EXPECT_EQ(b.notes(), "N3@24/32 N5/32 N3@24/32[volta2]");
+  EXPECT_EQ(b.bar(), 96);
+  // ":|2" resets the bar.
+  EXPECT_EQ(body("^f:|2f"), "N3@24/32 :| N3/32[volta2]");
+}
+
+TEST(Element, BarLinesForgetAccidentals) {
+  EXPECT_EQ(body("^F | F"), "N-4@24/32 | N-4/32");
+  EXPECT_EQ(body("^F F"), "N-4@24/32 N-4@24/32");
+  EXPECT_EQ(body("^Ff"), "N-4@24/32 N3@24/32");
+  // Even a plain bar line that gives no bar object ends the bar.
+  EXPECT_EQ(body("^Fabcdefg|F"), "N-4@24/32 N5/32 N6/32 N0/32 N1/32 N2/32 N3@24/32 N4/32 N-4/32");
+  expect_cases({
+      {"^F||F", "N-4@24/32 || N-4/32"},
+      {"^F[|F", "N-4@24/32 || N-4/32"},
+      {"^F|]F", "N-4@24/32 |] N-4/32"},
+      {"^F|:F", "N-4@24/32 |: N-4/32"},
+      {"^F:|F", "N-4@24/32 :| N-4/32"},
+      {"^F::F", "N-4@24/32 :: N-4/32"},
+  });
+}
+
+TEST(Element, BarReset) {
+  Body b("abc|ab");
+  EXPECT_EQ(b.bar(), 64);
+  Body c("abc::ab");
+  EXPECT_EQ(c.bar(), 64);
+}
+
+TEST(Element, InlineFields) {
+  Body k("c[K:D]cd");
+  EXPECT_EQ(k.notes(), "N0/32 N-1/32 N0/32");  // renumbered at once, no key object
+  EXPECT_TRUE(k.r.p.ACTNEWKEY);
+  EXPECT_EQ(k.r.p.ACTKEY, 9);
+
+  EXPECT_EQ(body("c[L:1/16]cd"), "N0/32 N0/16 N1/16");
+  EXPECT_EQ(body("[V:1]c"), "N0/32");
+  EXPECT_EQ(body("[V:1 name=\"x\"]c"), "N0/32");
+  EXPECT_EQ(body("[K:D c\nc"), "N-1/32");  // without "]" the field runs to the line end
+
+  Body m("[M:6/8]abc|");
+  EXPECT_EQ(m.notes(), "N5/32 N6/32 N0/32 |");
+  EXPECT_EQ(m.r.p.ACTMETER.MULT, 6);
+  EXPECT_EQ(m.r.p.ACTMETER.QUOT, 8);
+  EXPECT_TRUE(m.r.p.ACTMETER.CHANGED);
+  EXPECT_EQ(m.r.p.ACTNOTELENGTH.LEN, 32);  // the meter does not decide the length here
+
+  Body q("[Q:1/8=200]a");
+  EXPECT_EQ(q.r.p.ACTTEMPO.NOTESPERMINUTE, 200);
+  EXPECT_EQ(q.r.p.ACTTEMPO.QUOT, 8);
+
+  // "[" with another letter is a chord.
+  EXPECT_EQ(body("[Ac]"), "N-2,0/32");
+}
+
+TEST(Element, SkippedCharacters) {
+  Body b("cHIJKLMNOPQRSTUVWXYZ!+) c");
+  EXPECT_EQ(b.notes(), "N0/32 N0/32");
+  EXPECT_EQ(b.bar(), 64);
+  // In "!trill!" the letters t, r, i, l, l are failed elements.
+  Body t("c!trill!");
+  EXPECT_EQ(t.notes(), "N0/32");
+  EXPECT_EQ(t.bar(), 32 + 5 * 32);
+  // A tab is no blank: a failed element.
+  Body tab("c\tc");
+  EXPECT_EQ(tab.bar(), 96);
+}
+
+TEST(Element, CommentEndsTheLine) {
+  Body b("abc % d e f\ng");
+  EXPECT_EQ(b.notes(), "N5/32 N6/32 N0/32 N4/32");
+  EXPECT_EQ(body("a%b"), "N5/32");
+}
+
+TEST(Element, ContinuationMark) {
+  Body b("ab\\c");
+  EXPECT_EQ(b.notes(), "N5/32 N6/32 N0/32");  // the rest of the line is still read
+  EXPECT_TRUE(b.r.p.ACTNOLINEBREAK);
+  EXPECT_FALSE(Body("abc").r.p.ACTNOLINEBREAK);
+}
+
+TEST(Element, Annotations) {
+  EXPECT_EQ(body("\"C\"\"7\"c"), "N0/32[\"C\"/2,1,20,-100 \"7\"/2,1,20,-100]");
+  EXPECT_EQ(body("\"Am\" | c"), "N0/32[\"Am\"/2,1,20,-100]");
+}
+
+}  // namespace
+}  // namespace brevane

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "ABC_Parser/ReaderFixture.h"
+
+namespace brevane {
+namespace {
+
+struct KeyCase {
+  const char* field;
+  int key;
+  int dur;
+};
+
+void expect_keys(const std::vector<KeyCase>& cases, int start_key = 7, int start_dur = 0) {
+  for (const KeyCase& c : cases) {
+    auto r = Reader::at(c.field);
+    r->p.ACTKEY = static_cast<int16_t>(start_key);
+    r->p.ACTDUR = static_cast<int16_t>(start_dur);
+    const bool inline_field = c.field[0] == '[';
+    if (inline_field) r->p.NEXTCHAR();
+    r->p.READKEY(inline_field);
+    EXPECT_EQ(r->p.ACTKEY, c.key) << c.field;
+    EXPECT_EQ(r->p.ACTDUR, c.dur) << c.field;
+  }
+}
+
+TEST(Key, SignatureAndStepOffset) {
+  expect_keys({
+      {"K:C", 7, 0},       {"K:Am", 7, 0},      {"K:D dorian", 7, 0}, {"K:Ddor", 7, 0},   {"K:E phrygian", 7, 0},
+      {"K:F lydian", 7, 0}, {"K:G mix", 7, 0},  {"K:A aeolian", 7, 0}, {"K:B locrian", 7, 0},
+      {"K:G", 8, 4},       {"K:Em", 8, 4},
+      {"K:D", 9, 1},       {"K:Bm", 9, 1},      {"K:E dor", 9, 1},    {"K:A mix", 9, 1},
+      {"K:A", 10, 5},      {"K:F#m", 10, 5},    {"K:Amaj", 10, 5},    {"K:A major", 10, 5},
+      {"K:E", 11, 2},      {"K:C#m", 11, 2},
+      {"K:B", 12, 6},      {"K:G#m", 12, 6},
+      {"K:F#", 13, 3},     {"K:D#m", 13, 3},
+      {"K:C#", 14, 0},     {"K:A#m", 14, 0},
+      {"K:F", 6, 3},       {"K:Dm", 6, 3},      {"K:Bb lydian", 6, 3},
+      {"K:Bb", 5, 6},      {"K:Gm", 5, 6},
+      {"K:Eb", 4, 2},      {"K:Cm", 4, 2},
+      {"K:Ab", 3, 5},      {"K:Fm", 3, 5},
+      {"K:Db", 2, 1},      {"K:Bbm", 2, 1},
+      {"K:Gb", 1, 4},      {"K:Ebm", 1, 4},
+      {"K:Cb", 0, 7},      {"K:Abm", 0, 7},
+  });
+}
+
+TEST(Key, SpellingsAndOddities) {
+  expect_keys({
+      {"K:Am", 7, 0},   {"K:AM", 7, 0},    {"K:Amin", 7, 0},  {"K:A minor", 7, 0}, {"[K:Am]", 7, 0},
+      {"K:Amix", 9, 1}, {"K:G", 8, 4},     {"K: Bb", 5, 6},   {"K:bb", 5, 6},      {"K:BB", 5, 6},
+      {"K:G#", 3, 4},   {"K:Fb", 11, 3},   {"K:bass", 12, 6}, {"K:G clef=bass", 8, 4},
+      {"K:D bass", 9, 1}, {"K:Gmx", 5, 6},  // a word in M that is not a mode counts as minor
+      {"K:gm", 5, 6},   {"K:Eio", 11, 2},  {"K:F ION", 6, 3}, {"K:F lo", 6, 3},
+  });
+}
+
+TEST(Key, ValuesWithoutAKeyLetter) {
+  // "none" and an empty value mean no signature; anything else keeps the key.
+  expect_keys({{"K:none", 7, 0}, {"K:NONE", 7, 0}, {"K:None x", 7, 0}, {"K:", 7, 0}, {"K:   ", 7, 0},
+               {"[K:]", 7, 0},   {"[K: ]x", 7, 0}, {"K:HP", 9, 1},     {"K:1", 9, 1}, {"K:]", 9, 1},
+               {"K:non", 9, 1}},
+              9, 1);
+}
+
+TEST(Key, ConsumesLetterAccidentalAndSpacesOnly) {
+  auto r = Reader::at("K:Bb  minor");
+  r->p.READKEY();
+  EXPECT_EQ(r->p.ACTCHAR, 'm');
+  auto r2 = Reader::at("[K:D]abc");
+  r2->p.NEXTCHAR();
+  r2->p.READKEY(true);
+  EXPECT_EQ(r2->p.ACTCHAR, ']');
+}
+
+}  // namespace
+}  // namespace brevane

@@ -1,0 +1,139 @@
+// The small readers of one note: accidentals and the accidental memory of the
+// bar, octave marks, the note letter, length marks, and quoted annotations.
+#include "ABC_Parser.h"
+
+namespace brevane {
+
+void TACCIDENTAL::READ(ABC_Parser& P) {
+  int A = 0;
+  for (;;) {
+    if (P.ACTCHAR == '^')
+      ++A;
+    else if (P.ACTCHAR == '_')
+      --A;
+    else if (P.ACTCHAR == '=')
+      A = 16;  // marks after a natural count on from 16
+    else
+      break;
+    P.NEXTCHAR();
+  }
+  if (A == 0)
+    NEWACC = ACC_NONE;
+  else if (A > 8)
+    NEWACC = ACC_R;
+  else if (A == 1)
+    NEWACC = ACC_X;
+  else if (A == -1)
+    NEWACC = ACC_B;
+  else if (A == 2)
+    NEWACC = ACC_XX;
+  else if (A == -2)
+    NEWACC = ACC_BB;
+  else
+    NEWACC = ACC_NONE;
+}
+
+int16_t TACCIDENTAL::EVAL(int16_t NOTE, int16_t ACTKEY) {
+  const int d = ((NOTE % 7) + 7) % 7;  // -7 is degree 0, -1 degree 6
+  switch (NEWACC) {
+    case ACC_NONE:
+      break;
+    case ACC_B:
+      ACC[d] = 8;
+      break;
+    case ACC_BB:
+      ACC[d] = 0;
+      break;
+    case ACC_X:
+      ACC[d] = 24;
+      break;
+    case ACC_XX:
+      ACC[d] = 32;
+      break;
+    case ACC_R:
+      // A natural cancels an accidental of the bar; on an unaltered degree it
+      // takes the direction of the key signature, whatever the degree.
+      if (ACC[d] != 16)
+        ACC[d] = 16;
+      else if (ACTKEY > 7)
+        ACC[d] = 8;
+      else if (ACTKEY < 7)
+        ACC[d] = 24;
+      else
+        ACC[d] = 16;
+      break;
+  }
+  NEWACC = ACC_NONE;
+  return ACC[d];
+}
+
+int16_t ABC_Parser::READ_OCTAVE() {
+  int16_t O = 0;
+  for (;;) {
+    if (ACTCHAR == '\'')
+      ++O;
+    else if (ACTCHAR == ',')
+      --O;
+    else
+      return O;
+    NEXTCHAR();
+  }
+}
+
+int16_t ABC_Parser::READNOTE() {
+  ACTNOTEERROR = false;
+  int N = 0;
+  const char c = ACTCHAR;
+  if (c >= 'c' && c <= 'g')
+    N = c - 'c';
+  else if (c == 'a' || c == 'b')
+    N = c - 'a' + 5;
+  else if (c >= 'C' && c <= 'G')
+    N = c - 'C' - 7;
+  else if (c == 'A' || c == 'B')
+    N = c - 'A' - 2;
+  else
+    ACTNOTEERROR = true;
+  NEXTCHAR();  // consumed whether or not it was a note letter
+  const int O = READ_OCTAVE();
+  return checked_int16(7 * O + N - ACTDUR, "pitch");
+}
+
+int16_t ABC_Parser::READNOTEDURATION() {
+  int32_t NL1 = 1;
+  if (ACTCHAR >= '1' && ACTCHAR <= '9') NL1 = READDIGIT();
+  int32_t NL2 = 1;
+  if (ACTCHAR == '/') {
+    NEXTCHAR();
+    if (ACTCHAR >= '1' && ACTCHAR <= '9')
+      NL2 = READDIGIT();
+    else
+      NL2 = 2;
+  }
+  const int32_t length = NL1 * ACTNOTELENGTH.LEN / NL2;
+  if (length > INT16_MAX) fail("note length " + std::to_string(length) + " does not fit in 16 bits");
+  return static_cast<int16_t>(length);
+}
+
+void ABC_Parser::READGUITARCHORD() {
+  while (ACTCHAR == '"') {
+    NEXTCHAR();  // the opening quote
+    const std::string_view rest = NEXTLINE();
+    const size_t close = rest.find('"');
+    // Without a closing quote the text runs to the end of the line.
+    const size_t n = close == std::string_view::npos ? rest.size() : close;
+    std::string text(rest.substr(0, n));
+    for (size_t i = 0; i < n; ++i) NEXTCHAR();
+    if (close != std::string_view::npos) NEXTCHAR();  // the closing quote
+
+    SCORE.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
+    TDRAWOBJECT& t = *SCORE.PACTDRAWOBJECT;
+    t.STSTRING = std::move(text);
+    t.STFONTINDEX = TIMES_10;
+    t.STALIGN = 1;
+    t.STDX = 20;
+    t.STDY = -100;
+  }
+}
+
+}  // namespace brevane

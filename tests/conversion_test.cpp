@@ -79,7 +79,7 @@ TEST(Conversion, ReaderFailure) {
   ProgramRun r = run_brevane({"bad.abc"}, "\n", d.path());
   // What the reader printed before it failed stays; no success line.
   EXPECT_EQ(r.out, kBanner + kTuneConsole + error_lines("bad.abc") + kPause);
-  EXPECT_EQ(r.err, "brevane: bad.abc:3:7: number 40000 does not fit in 16 bits\n");
+  EXPECT_EQ(r.err, "brevane: bad.abc:3:3: number 40000 does not fit in 16 bits\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(d.list(), std::vector<std::string>{"bad.abc"});
 }

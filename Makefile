@@ -22,6 +22,22 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure
 
+# Converts one of the examples in debug mode (so it does not wait for Enter).
+# The score goes beside its input, so the example is copied into the build
+# folder first and examples/ stays as it is.
+DEMO ?= jig.abc
+DEMO_DIR = $(BUILD)/demo
+DEMO_SCORE = $(DEMO_DIR)/$(basename $(DEMO)).cap
+
+demo: all
+	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
+	@cp examples/$(DEMO) $(DEMO_DIR)/
+	@echo "== brevane /D $(DEMO)   (in $(DEMO_DIR))"
+	@cd $(DEMO_DIR) && $(abspath $(BUILD))/brevane /D $(DEMO) </dev/null
+	@test -f $(DEMO_SCORE)
+	@echo "== score written to $(DEMO_SCORE) ($$(wc -c < $(DEMO_SCORE)) bytes)"
+
+# Installs the program and its manual page: make install PREFIX=$$HOME/.local
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 

@@ -170,6 +170,19 @@ TEST(Chord, TripletAndDupletEighths) {
   EXPECT_EQ(u.bytes(), "01 00 00 23 12 00 01 05 10");
 }
 
+TEST(Chord, TupletIsWrittenWhenAboveZero) {
+  for (auto [tuplet, expected] : {std::pair<int16_t, const char*>{1, "01 00 00 23 01 00 01 05 10"},
+                                  std::pair<int16_t, const char*>{255, "01 00 00 23 FF 00 01 05 10"},
+                                  std::pair<int16_t, const char*>{0, "01 00 00 03 00 01 05 10"},
+                                  std::pair<int16_t, const char*>{-1, "01 00 00 03 00 01 05 10"}}) {
+    Writer t;
+    t.score.ADDCHORD(one_note(), 32, false);
+    t.score.PACTNOTEOBJECT->TUPLET = tuplet;
+    t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+    EXPECT_EQ(t.bytes(), expected) << "tuplet " << tuplet;
+  }
+}
+
 TEST(Chord, QuarterCarryingOneTie) {
   Writer t;
   t.score.ADDDRAWOBJECT(T_SLUROBJ);

@@ -158,6 +158,36 @@ TEST(ScoreFile, SeveralStavesAndVoices) {
                            " " + kTail);
 }
 
+TEST(ScoreFile, VoiceCountIsACompactSignedInteger) {
+  Writer t;
+  t.score.ADDSTAVE(12);
+  t.score.PACTSTAVE->MULT = 4;
+  t.score.PACTSTAVE->QUOT = 4;
+  for (int i = 0; i < 127; ++i) t.score.ADDVOICE();
+  t.w.WRITESCORE();
+  std::string voices;
+  for (int i = 0; i < 127; ++i) voices += " 43 0A 01 01 00 00 00";
+  EXPECT_EQ(t.bytes(),
+            kHead + " 01 53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 80 7F 00" + voices + " " + kTail);
+}
+
+TEST(ScoreFile, OtherCountsAreCompactUnsignedIntegers) {
+  Writer t;
+  t.score.ADDSTAVE(12);
+  t.score.PACTSTAVE->MULT = 4;
+  t.score.PACTSTAVE->QUOT = 4;
+  for (int i = 0; i < 200; ++i) t.score.ADDBAR(BAR_SINGLE);
+  for (int i = 1; i < 300; ++i) t.score.ADDSYSTEM();
+  t.w.WRITESCORE();
+  std::string bars;
+  for (int i = 0; i < 200; ++i) bars += " 05 00 00 00";
+  std::string empty_systems;
+  for (int i = 1; i < 300; ++i) empty_systems += " 53 00 00 FF 02 78 00 00 12 00";
+  EXPECT_EQ(t.bytes(), kHead + " FE 2C 01" +
+                           " 53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 01 43 0A 01 01 00 00 C8" + bars +
+                           empty_systems + " " + kTail);
+}
+
 TEST(ScoreFile, TextFontsTakeNumbersFromThreeInTheOrderMet) {
   Writer t;
   ScoreData& s = t.score;

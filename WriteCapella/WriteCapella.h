@@ -1,15 +1,30 @@
 // The Capella writer: walks a finished score tree once, from VSCORE down, and
 // writes the score file front to back into a byte sink.
+//
+// The operations carry the specification's names: Part 4.1 (value
+// encodings, Encoding.h), Part 4.2 (fonts and drawing objects,
+// DrawObjects.cpp), Part 4.3 (note objects, NoteObjects.cpp) and Part 4.4
+// (the file, ScoreFile.cpp).  Every failure raises ConversionError with the
+// bytes before it already in the sink; nothing is patched afterwards.
+//
+// Lists of systems, staves, voices and note objects are walked by their COUNT
+// from HEAD (NEXT is never tested for nil); a drawing-object list is walked
+// along NEXT until nil, its count byte being the queue's COUNT.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
 
 #include "../ScoreData/ByteSink.h"
 #include "../ScoreData/ScoreData.h"
+#include "Encoding.h"
 
 namespace brevane {
 
 class WriteCapella {
  public:
   // Reads `score` (and keeps its font table up to date); never changes the tree.
+  // Empties the font table: the writer's initialisation (Part 4.2).
   explicit WriteCapella(ScoreData& score);
   WriteCapella(const WriteCapella&) = delete;
   WriteCapella& operator=(const WriteCapella&) = delete;
@@ -17,6 +32,57 @@ class WriteCapella {
   void OPENCAPELLAFILE(ByteSink& out);  // every later byte goes to `out`
   void WRITESCORE();                    // the whole file
   void CLOSECAPELLAFILE();              // hands the last bytes on (flush)
+
+  // Part 4.1: value encodings.  Before OPENCAPELLAFILE and after
+  // CLOSECAPELLAFILE a write fails ("the score file is not open").
+  void WRITEBYTE(uint8_t B) { put_byte(*out_, B); }
+  void WRITEWORD(uint16_t W) { put_word(*out_, W); }
+  void WRITEINTEGER(int16_t I) { put_integer(*out_, I); }
+  void WRITEUNSIGNED(int16_t I) { put_unsigned(*out_, I); }
+  void WRITESTRING(std::string_view S) { put_string(*out_, S); }
+  void WRITEBOOL(bool B) { put_bool(*out_, B); }
+  void WRITEPOINT(int16_t X, int16_t Y) { put_point(*out_, X, Y); }
+
+  // Part 4.2: fonts and drawing objects.
+  void WRITELOGFONT(TFONT FONTINDEX);
+  void WRITESLUROBJ(int16_t N);
+  void WRITEVOLTAOBJ(int16_t N);
+  void WRITESIMPLETEXTOBJ(std::string_view TXT, TFONT FONTINDEX, int16_t ALIGN, int16_t DX, int16_t DY);
+  void WRITEBRACKETOBJ(int16_t N);
+  void WRITEDRAWOBJARRAY(const TNOTEOBJECT* O);
+
+  // Part 4.3: durational and staff-sign objects.
+  void WRITEBASICDURATIONALOBJ(const TNOTEOBJECT* O);
+  void WRITEREST(const TNOTEOBJECT* R);
+  void WRITECHORD(const TNOTEOBJECT* C);
+  void WRITEMETER(int16_t NUM, int16_t D, bool ALLABREVE);
+  void WRITEBAR(TBAR B);
+  void WRITEKEY(int16_t K);
+  void WRITECLEF(TCLEF C);
+  void WRITENOTEOBJECT(const TNOTEOBJECT* O);
+
+  // Part 4.4: score file structure.
+  void WRITESCORELAYOUT();
+  void WRITESTAVELAYOUT(int16_t N);
+  void WRITESYSTEM(const TSYSTEM* S);
+  void WRITESTAVE(const TSTAVE* S);
+  void WRITEVOICE(const TVOICE* V);
+
+ private:
+  // The sink of a writer whose file is not open: it has no room, so the
+  // first byte written to it fails.  Saves a test on every byte.
+  class ClosedSink : public ByteSink {
+   protected:
+    void overflow(size_t) override;
+    void write_through(const char*, size_t) override;
+  };
+
+  // The eight bytes every drawing-object record begins with.
+  void write_draw_object_head(TYPDRAWOBJECT kind, uint16_t word);
+
+  ScoreData& score_;
+  ClosedSink closed_;
+  ByteSink* out_ = &closed_;
 };
 
 }  // namespace brevane

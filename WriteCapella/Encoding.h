@@ -1,0 +1,95 @@
+// The value encodings of the Capella score file (Part 4.1).
+//
+// Every multi-byte value is little-endian (low byte first; a 32-bit value is
+// its low word, then its high word).  The encodings:
+//
+//   byte      1 byte, the value (0..255).
+//   word      2 bytes: v mod 256, then v div 256 (0..65535).
+//   integer   compact signed 16-bit value I, with m = |I| taken in 32 bits:
+//               m < 127    1 byte, the low 8 bits of I in two's complement
+//                          (00..7E for 0..126, 82..FF for -126..-1);
+//               m < 32767  80, then I as a 16-bit two's-complement word
+//                          (127: 80 7F 00; -127: 80 81 FF);
+//               otherwise  7F, then the word I mod 65536, then the word
+//                          I div 65536, both truncating.  Only 32767 fits
+//                          (7F FF 7F 00 00); for -32767 and -32768 the
+//                          first word is negative: the 7F is written, then
+//                          the conversion fails.
+//             So 81 never begins a compact signed integer.
+//   unsigned  compact unsigned 16-bit value I:
+//               0 <= I < 254  1 byte, I;
+//               I >= 254      FE, then I as a word (32767: FE FF 7F);
+//               I < 0         fails before anything is written.
+//   string    at most 255 bytes (longer strings are cut silently): the
+//             length as a compact unsigned integer (00..FD, FE FE 00 for 254,
+//             FE FF 00 for 255), then the bytes unchanged, no terminator.
+//   bool      FF for true, 00 for false.
+//   point     integer X, then integer Y.
+//
+// Failures raise ConversionError with every byte before the failing one
+// already in the sink.  `what` names the value in the reason ("tempo -5 is
+// negative").  The short, common forms are inline: put() is a store into the
+// sink's buffer, with no call per byte.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "../ScoreData/ByteSink.h"
+
+namespace brevane {
+
+// The most a counted string holds; longer texts are cut to this.
+constexpr size_t kMaxStringLength = 255;
+
+// Out-of-line failure and long forms (Encoding.cpp).
+[[noreturn]] void fail_negative(int64_t v, const char* what);
+[[noreturn]] void fail_above_byte(int64_t v, const char* what);
+void put_integer_long(ByteSink& out, int16_t i, const char* what);
+void put_unsigned_long(ByteSink& out, int16_t i, const char* what);
+
+inline void put_byte(ByteSink& out, uint8_t b) { out.put(static_cast<char>(b)); }
+
+inline void put_word(ByteSink& out, uint16_t w) {
+  out.put(static_cast<char>(w & 0xFF));
+  out.put(static_cast<char>(w >> 8));
+}
+
+inline void put_integer(ByteSink& out, int16_t i, const char* what = "number") {
+  if (i > -127 && i < 127) {
+    out.put(static_cast<char>(static_cast<uint8_t>(i)));
+    return;
+  }
+  put_integer_long(out, i, what);
+}
+
+inline void put_unsigned(ByteSink& out, int16_t i, const char* what = "count") {
+  if (i >= 0 && i < 254) {
+    out.put(static_cast<char>(i));
+    return;
+  }
+  put_unsigned_long(out, i, what);
+}
+
+inline void put_string(ByteSink& out, std::string_view s) {
+  if (s.size() > kMaxStringLength) s = s.substr(0, kMaxStringLength);
+  put_unsigned(out, static_cast<int16_t>(s.size()));
+  if (!s.empty()) out.write(s.data(), s.size());
+}
+
+inline void put_bool(ByteSink& out, bool b) { out.put(b ? '\xFF' : '\x00'); }
+
+inline void put_point(ByteSink& out, int16_t x, int16_t y, const char* what = "point") {
+  put_integer(out, x, what);
+  put_integer(out, y, what);
+}
+
+// A value of the score tree narrowed to one byte of the file: 0..255, else the
+// conversion fails ("key signature 300 is too large (at most 255)").
+inline uint8_t narrow_to_byte(int64_t v, const char* what) {
+  if (v < 0) fail_negative(v, what);
+  if (v > 255) fail_above_byte(v, what);
+  return static_cast<uint8_t>(v);
+}
+
+}  // namespace brevane

@@ -1,0 +1,371 @@
+// Part 4.3: rests, chords and the staff signs, as whole note object records.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "WriteCapella/TestHelpers.h"
+
+namespace brevane {
+namespace {
+
+using testing::reason_of;
+using testing::Writer;
+
+const std::string kSlurLow1 = "09 00 00 00 3E 00 01 E0 14 B0 28 A1 EC A1 00 B0 00 00 06 00 64";
+const std::string kBracket3 = "0D 00 00 00 3E 00 02 E0 FB 80 6A FF 00 80 6A FF 00 01 00 03";
+
+// One note: pitch byte 0x05, accidental byte 0x10 (p a = 05 10).
+TNOTEARRAY one_note() {
+  TNOTEARRAY a;
+  a.COUNT = 1;
+  a.NOTE[0] = 0x05;
+  a.ACC[0] = 0x10;
+  return a;
+}
+
+// The record of a single chord of one note with length `len`.
+std::string chord(int16_t len, bool grace = false) {
+  Writer t;
+  t.score.ADDCHORD(one_note(), len, grace);
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  return t.bytes();
+}
+
+std::string rest(int16_t len) {
+  Writer t;
+  t.score.ADDREST(len);
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  return t.bytes();
+}
+
+TEST(Rest, QuarterHalfAndZero) {
+  EXPECT_EQ(rest(64), "00 00 00 02 00");
+  EXPECT_EQ(rest(128), "00 00 00 01 00");
+  EXPECT_EQ(rest(0), "00 00 00 08 00");
+  EXPECT_EQ(rest(96), "00 00 01 02 00");
+}
+
+TEST(Rest, LengthComesFromRestLength) {
+  Writer t;
+  t.score.ADDREST(256);
+  t.score.PACTNOTEOBJECT->NOTELENGTH = 64;  // not a rest's field
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "00 00 00 00 00");
+}
+
+TEST(Chord, DurationCodeForEachPowerOfTwo) {
+  EXPECT_EQ(chord(1), "01 00 00 08 00 01 05 10");
+  EXPECT_EQ(chord(2), "01 00 00 07 00 01 05 10");
+  EXPECT_EQ(chord(4), "01 00 00 06 00 01 05 10");
+  EXPECT_EQ(chord(8), "01 00 00 05 00 01 05 10");
+  EXPECT_EQ(chord(16), "01 00 00 04 00 01 05 10");
+  EXPECT_EQ(chord(32), "01 00 00 03 00 01 05 10");
+  EXPECT_EQ(chord(64), "01 00 00 02 00 01 05 10");
+  EXPECT_EQ(chord(128), "01 00 00 01 00 01 05 10");
+  EXPECT_EQ(chord(256), "01 00 00 00 00 01 05 10");
+  EXPECT_EQ(chord(512), "01 00 00 09 00 01 05 10");
+  EXPECT_EQ(chord(0), "01 00 00 08 00 01 05 10");
+  EXPECT_EQ(chord(-64), "01 00 00 08 00 01 05 10");
+}
+
+TEST(Chord, DotsAreTheOneBitsBelowTheHighest) {
+  EXPECT_EQ(chord(96), "01 00 01 02 00 01 05 10");   // dotted quarter
+  EXPECT_EQ(chord(112), "01 00 02 02 00 01 05 10");  // double-dotted quarter
+  EXPECT_EQ(chord(40), "01 00 01 03 00 01 05 10");   // written like 48, a dotted eighth
+  EXPECT_EQ(chord(768), "01 00 01 09 00 01 05 10");  // dotted double whole
+  EXPECT_EQ(chord(1023), "01 00 09 09 00 01 05 10");
+  EXPECT_EQ(chord(3), "01 00 01 07 00 01 05 10");
+}
+
+// The halving loop of Part 4.3, step 2, as the specification states it.
+std::pair<int, int> dots_and_count(int16_t length) {
+  int DUR = length, DOT = 0, CNT = 0;
+  while (DUR > 1) {
+    if (DUR % 2 != 0) ++DOT;
+    ++CNT;
+    DUR /= 2;
+  }
+  return {DOT, CNT};
+}
+
+TEST(Chord, EveryLengthBelow1024GivesTheDotsAndCodeOfTheHalvingLoop) {
+  const uint8_t LEN[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
+  for (int len = -300; len < 1024; ++len) {
+    auto [dot, cnt] = dots_and_count(static_cast<int16_t>(len));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "01 00 %02X %02X 00 01 05 10", dot, LEN[cnt]);
+    ASSERT_EQ(chord(static_cast<int16_t>(len)), expected) << "length " << len;
+  }
+  for (int len = 1024; len <= 32767; len += 97) {
+    Writer t;
+    t.score.ADDCHORD(one_note(), static_cast<int16_t>(len), false);
+    ASSERT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+              "duration " + std::to_string(len) + " is too long for a note");
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "01 00 %02X", dots_and_count(static_cast<int16_t>(len)).first);
+    ASSERT_EQ(t.bytes(), expected) << "length " << len;
+  }
+}
+
+TEST(Chord, LengthOf1024FailsAfterTheDotByte) {
+  Writer t;
+  t.score.ADDCHORD(one_note(), 1024, false);
+  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }), "duration 1024 is too long for a note");
+  EXPECT_EQ(t.bytes(), "01 00 00");
+
+  Writer u;
+  u.score.ADDCHORD(one_note(), 32767, true);
+  EXPECT_EQ(reason_of([&] { u.w.WRITENOTEOBJECT(u.score.PACTNOTEOBJECT); }),
+            "duration 32767 is too long for a note");
+  EXPECT_EQ(u.bytes(), "01 00 22");  // 14 dots + 20 for the grace note
+}
+
+TEST(Rest, LengthOf1024FailsAfterTheDotByte) {
+  Writer t;
+  t.score.ADDREST(1536);
+  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }), "duration 1536 is too long for a rest");
+  EXPECT_EQ(t.bytes(), "00 00 01");
+}
+
+TEST(Chord, GraceEighthClosingAGraceGroup) {
+  Writer t;
+  t.score.ADDCHORD(one_note(), 32, true);
+  t.score.PACTNOTEOBJECT->BEAMMODE = 2;
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "01 00 14 03 05 02 01 00 01 05 10");
+}
+
+TEST(Chord, GraceNoteWithoutBeam) { EXPECT_EQ(chord(16, true), "01 00 14 04 04 01 00 01 05 10"); }
+
+TEST(Chord, StaccatoQuarter) {
+  Writer t;
+  t.score.ADDCHORD(one_note(), 64, false);
+  t.score.PACTNOTEOBJECT->ARTICULATION = 1;
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "01 00 00 02 08 00 01 01 05 10");
+}
+
+TEST(Chord, GraceBeamAndArticulationTogether) {
+  Writer t;
+  t.score.ADDCHORD(one_note(), 32, true);
+  t.score.PACTNOTEOBJECT->BEAMMODE = 2;
+  t.score.PACTNOTEOBJECT->ARTICULATION = 1;
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "01 00 14 03 0D 02 01 00 00 01 01 05 10");
+}
+
+TEST(Chord, TripletAndDupletEighths) {
+  Writer t;
+  t.score.ADDCHORD(one_note(), 32, false);
+  t.score.PACTNOTEOBJECT->TUPLET = 3;
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "01 00 00 23 03 00 01 05 10");
+
+  Writer u;
+  u.score.ADDCHORD(one_note(), 32, false);
+  u.score.PACTNOTEOBJECT->TUPLET = 18;
+  u.w.WRITENOTEOBJECT(u.score.PACTNOTEOBJECT);
+  EXPECT_EQ(u.bytes(), "01 00 00 23 12 00 01 05 10");
+}
+
+TEST(Chord, TupletIsWrittenWhenAboveZero) {
+  for (auto [tuplet, expected] : {std::pair<int16_t, const char*>{1, "01 00 00 23 01 00 01 05 10"},
+                                  std::pair<int16_t, const char*>{255, "01 00 00 23 FF 00 01 05 10"},
+                                  std::pair<int16_t, const char*>{0, "01 00 00 03 00 01 05 10"},
+                                  std::pair<int16_t, const char*>{-1, "01 00 00 03 00 01 05 10"}}) {
+    Writer t;
+    t.score.ADDCHORD(one_note(), 32, false);
+    t.score.PACTNOTEOBJECT->TUPLET = tuplet;
+    t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+    EXPECT_EQ(t.bytes(), expected) << "tuplet " << tuplet;
+  }
+}
+
+TEST(Chord, QuarterCarryingOneTie) {
+  Writer t;
+  t.score.ADDDRAWOBJECT(T_SLUROBJ);
+  t.score.PACTDRAWOBJECT->NNOTES = 1;
+  t.score.ADDCHORD(one_note(), 64, false);
+  t.score.APPLYDRAWOBJECTS(t.score.PACTNOTEOBJECT);
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "01 00 00 42 01 " + kSlurLow1 + " 00 01 05 10");
+}
+
+TEST(Chord, TupletByteComesBeforeTheDrawingObjects) {
+  Writer t;
+  t.score.ADDDRAWOBJECT(T_SLUROBJ);
+  t.score.PACTDRAWOBJECT->NNOTES = 1;
+  t.score.ADDDRAWOBJECT(T_BRACKETOBJ);
+  t.score.PACTDRAWOBJECT->BNUMBER = 3;
+  t.score.ADDCHORD(one_note(), 32, false);
+  t.score.APPLYDRAWOBJECTS(t.score.PACTNOTEOBJECT);
+  t.score.PACTNOTEOBJECT->TUPLET = 3;
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "01 00 00 63 03 02 " + kSlurLow1 + " " + kBracket3 + " 00 01 05 10");
+}
+
+TEST(Rest, RestWithATextAndInATuplet) {
+  Writer t;
+  t.score.FONTINDEXUSED[TIMES_12] = 1;
+  t.score.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
+  t.score.PACTDRAWOBJECT->STSTRING = "Hi";
+  t.score.PACTDRAWOBJECT->STFONTINDEX = TIMES_12;
+  t.score.ADDREST(16);
+  t.score.APPLYDRAWOBJECTS(t.score.PACTNOTEOBJECT);
+  t.score.PACTNOTEOBJECT->TUPLET = 3;
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "00 00 00 64 03 01 03 00 00 00 3E 00 00 E0 00 00 00 01 02 48 69 00");
+}
+
+TEST(Chord, TheEmptyChordIsOneNoteOfPitchZero) {
+  Writer t;
+  t.score.ADDCHORD(TNOTEARRAY{}, 64, false);
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "01 00 00 02 00 01 00 00");
+}
+
+TEST(Chord, NotesInTheOrderStoredWithNegativePitchesAsTheirLowByte) {
+  TNOTEARRAY a;
+  a.COUNT = 8;
+  const int pitches[8] = {0, -7, 2, 4, 7, -1, 13, 127};
+  for (int i = 0; i < 8; ++i) {
+    a.NOTE[i] = keep_low_byte(pitches[i]);
+    a.ACC[i] = static_cast<uint8_t>(8 * (i % 5));
+  }
+  Writer t;
+  t.score.ADDCHORD(a, 64, false);
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "01 00 00 02 00 08 00 00 F9 08 02 10 04 18 07 20 FF 00 0D 08 7F 10");
+}
+
+TEST(Chord, ByteFieldsAbove255Fail) {
+  {
+    Writer t;
+    t.score.ADDCHORD(one_note(), 32, false);
+    t.score.PACTNOTEOBJECT->TUPLET = 256;
+    EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+              "tuplet number 256 is too large (at most 255)");
+    EXPECT_EQ(t.bytes(), "01 00 00 23");
+  }
+  {
+    Writer t;
+    t.score.ADDCHORD(one_note(), 32, false);
+    t.score.PACTNOTEOBJECT->BEAMMODE = 300;
+    EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+              "beam code 300 is too large (at most 255)");
+    EXPECT_EQ(t.bytes(), "01 00 00 03 01");
+  }
+  {
+    Writer t;
+    t.score.ADDCHORD(one_note(), 32, false);
+    t.score.PACTNOTEOBJECT->ARTICULATION = 256;
+    EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+              "articulation code 256 is too large (at most 255)");
+    EXPECT_EQ(t.bytes(), "01 00 00 03 08 00");
+  }
+}
+
+TEST(Chord, MoreThanEightNotesCannotBeWritten) {
+  Writer t;
+  t.score.ADDCHORD(one_note(), 64, false);
+  t.score.PACTNOTEOBJECT->NOTEBASE.COUNT = 9;
+  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+            "chord of 9 notes cannot be written (at most 8)");
+  EXPECT_EQ(t.bytes(), "01 00 00 02 00");
+}
+
+TEST(Clef, EachClef) {
+  for (auto [clef, hex] : {std::pair{SOPRAN, "02 00 00 58"}, std::pair{TENOR, "02 00 00 59"},
+                           std::pair{BASS, "02 00 00 5A"}}) {
+    Writer t;
+    t.score.ADDCLEF(clef);
+    t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+    EXPECT_EQ(t.bytes(), hex);
+  }
+}
+
+TEST(Key, TwoSharpsAndTheRange) {
+  Writer t;
+  t.score.ADDKEY(9);
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "03 00 00 09");
+  t.sink.take();
+  t.score.ADDKEY(0);
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "03 00 00 00");
+  t.sink.take();
+  t.score.ADDKEY(300);
+  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+            "key signature 300 is too large (at most 255)");
+  EXPECT_EQ(t.bytes(), "03 00 00");
+  t.sink.take();
+  t.score.ADDKEY(-1);
+  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }), "key signature -1 is negative");
+  EXPECT_EQ(t.bytes(), "03 00 00");
+}
+
+std::string meter(int16_t m, int16_t q, bool ab) {
+  Writer t;
+  t.score.ADDMETER(m, q, ab);
+  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  return t.bytes();
+}
+
+TEST(Meter, NumeratorThenOnePlusTheLogOfTheDenominator) {
+  EXPECT_EQ(meter(4, 4, false), "04 00 00 04 03");
+  EXPECT_EQ(meter(6, 8, false), "04 00 00 06 04");
+  EXPECT_EQ(meter(3, 2, false), "04 00 00 03 02");
+  EXPECT_EQ(meter(2, 2, true), "04 00 00 02 82");
+  EXPECT_EQ(meter(0, 0, false), "04 00 00 00 01");
+  EXPECT_EQ(meter(3, 16, false), "04 00 00 03 05");
+  EXPECT_EQ(meter(5, 1, false), "04 00 00 05 01");
+  EXPECT_EQ(meter(7, 12, false), "04 00 00 07 04");  // rounded down
+  EXPECT_EQ(meter(255, -4, false), "04 00 00 FF 01");
+  EXPECT_EQ(meter(4, 4, true), "04 00 00 04 83");
+}
+
+TEST(Meter, NumeratorOutsideAByteFails) {
+  Writer t;
+  t.score.ADDMETER(300, 4, false);
+  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+            "meter numerator 300 is too large (at most 255)");
+  EXPECT_EQ(t.bytes(), "04 00 00");
+}
+
+TEST(Bar, EachBarKind) {
+  const char* expected[] = {"05 00 00 00", "05 00 00 01", "05 00 00 02",
+                            "05 00 00 03", "05 00 00 04", "05 00 00 05"};
+  for (int b = BAR_SINGLE; b <= BAR_REPENDSTART; ++b) {
+    Writer t;
+    t.score.ADDBAR(static_cast<TBAR>(b));
+    t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+    EXPECT_EQ(t.bytes(), expected[b]);
+  }
+}
+
+TEST(NoteObject, SlurNoteObjectCannotBeWritten) {
+  Writer t;
+  t.score.ADDNOTEOBJECT();
+  t.score.PACTNOTEOBJECT->NOTETYP = NO_SLUR;
+  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }), "cannot write a slur note object");
+  EXPECT_EQ(t.bytes(), "06 00");
+}
+
+TEST(NoteObject, SignsAndDurationalRecordsDirectly) {
+  Writer t;
+  t.w.WRITECLEF(BASS);
+  t.w.WRITEKEY(14);
+  t.w.WRITEBAR(BAR_END);
+  t.w.WRITEMETER(6, 8, false);
+  t.score.ADDREST(64);
+  t.w.WRITEREST(t.score.PACTNOTEOBJECT);
+  t.score.ADDCHORD(one_note(), 32, false);
+  t.w.WRITECHORD(t.score.PACTNOTEOBJECT);
+  t.w.WRITEBASICDURATIONALOBJ(t.score.PACTNOTEOBJECT);
+  EXPECT_EQ(t.bytes(), "5A 0E 02 06 04 00 02 00 00 03 00 01 05 10 00 03");
+}
+
+}  // namespace
+}  // namespace brevane

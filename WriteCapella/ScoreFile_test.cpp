@@ -1,0 +1,323 @@
+// Part 4.4: the whole file, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "WriteCapella/TestHelpers.h"
+
+namespace brevane {
+namespace {
+
+using testing::norm;
+using testing::reason_of;
+using testing::Writer;
+
+// Items 1 to 7 of the file (268 bytes), as Part 4.4 lists them.
+const std::string kHead = norm(R"(
+  63 61 70 33 2D 76 3A 61
+  0C 42 72 65 76 61 6E 65 20 56 30 2E 31
+  00
+  20 47 65 6E 65 72 61 74 65 64 20 77 69 74 68 20 42 72 65 76 61 6E 65 20 43 6F 6E 76 65 72 74 65 72
+  4B 10 01
+
+  78 80 B4 00 04 00  01 00 02  00  03
+  00 E0 2E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 01 00 00 00 00 00 00 03 02 00 02 00
+    0F 54 69 6D 65 73 20 4E 65 77 20 52 6F 6D 61 6E
+  03
+  01 02 00 04 06 00 03 07 58 00 00 50 00  07 53 74 61 76 65 20 31  00 00 00 00
+  01 02 00 04 06 00 03 07 58 00 00 50 00  07 53 74 61 76 65 20 32  00 00 00 00
+  01 02 00 04 06 00 03 07 58 00 00 50 00  07 53 74 61 76 65 20 33  00 00 00 00
+  00
+
+  31 1D 94 37 00 00 00 00 02 00 01 00 10  00  00 02 07
+  00 10 27 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 01 00 00 00 00 00 00 03 02 00 02 00
+    0F 54 69 6D 65 73 20 4E 65 77 20 52 6F 6D 61 6E
+  01
+  FE D0 07 FE D0 07 FE D0 07 FE D0 07
+)");
+
+const std::string kTail = "00 00 00 00";
+
+size_t hex_size(const std::string& h) { return (h.size() + 1) / 3; }
+
+TEST(ScoreFile, ScoreWithoutSystemsIs273Bytes) {
+  Writer t;
+  t.w.WRITESCORE();
+  EXPECT_EQ(hex_size(kHead), 268u);
+  EXPECT_EQ(t.bytes(), kHead + " 00 " + kTail);
+  EXPECT_EQ(t.sink.size(), 273u);
+  // The offsets Part 4.4 gives for the items.
+  const std::string_view b = t.sink.bytes();
+  EXPECT_EQ(b.substr(8, 1), "\x0C");        // item 2 at 8-20
+  EXPECT_EQ(b.substr(21, 2), std::string_view("\0\x20", 2));  // item 3 at 21, item 4 from 22
+  EXPECT_EQ(b.substr(55, 3), "\x4B\x10\x01");  // item 5 at 55-57
+  EXPECT_EQ(b.substr(58, 1), "\x78");        // score layout from 58
+  EXPECT_EQ(b.substr(191, 2), std::string_view("\0\x31", 2));  // ... to 191; settings from 192
+  EXPECT_EQ(b.substr(265, 4), std::string_view("\xFE\xD0\x07\0", 4));  // ... to 267; the count at 268
+  EXPECT_EQ(t.score.FONTINDEXUSED[TIMES_12], 1);
+  EXPECT_EQ(t.score.FONTINDEXUSED[TIMES_10], 2);
+  EXPECT_EQ(t.score.FONTCOUNT, 2);
+}
+
+TEST(ScoreFile, LayoutBlockIs134BytesAndStaveLayoutsAre25) {
+  Writer t;
+  t.w.WRITESCORELAYOUT();
+  EXPECT_EQ(t.sink.size(), 134u);
+  t.sink.take();
+  t.w.WRITESTAVELAYOUT(2);
+  EXPECT_EQ(t.bytes(), "01 02 00 04 06 00 03 07 58 00 00 50 00 07 53 74 61 76 65 20 32 00 00 00 00");
+  t.sink.take();
+  t.w.WRITESTAVELAYOUT(12);
+  EXPECT_EQ(t.bytes(), "01 02 00 04 06 00 03 07 58 00 00 50 00 08 53 74 61 76 65 20 31 32 00 00 00 00");
+}
+
+// The system of Part 4.4: one staff (4/4, TOPDIST 12), one voice of clef,
+// meter, quarter rest and single bar line.
+void build_example_system(ScoreData& s) {
+  s.ADDSYSTEM();
+  s.ADDSTAVE(12);
+  s.PACTSTAVE->MULT = 4;
+  s.PACTSTAVE->QUOT = 4;
+  s.PACTSTAVE->ALLABREVE = false;
+  s.ADDCLEF(SOPRAN);
+  s.ADDMETER(4, 4, false);
+  s.ADDREST(64);
+  s.ADDBAR(BAR_SINGLE);
+}
+
+const std::string kExampleSystem = norm(R"(
+  53 00 00 FF 02 78 00 00 12 01
+  56 04 03 00 0C 00 00 00 01
+  43 0A 01 01 00 00 04
+  02 00 00 58  04 00 00 04 03  00 00 00 02 00  05 00 00 00)");
+
+TEST(ScoreFile, TheSystemExample) {
+  Writer t;
+  build_example_system(t.score);
+  t.w.WRITESCORE();
+  EXPECT_EQ(t.bytes(), kHead + " 01 " + kExampleSystem + " " + kTail);
+}
+
+TEST(ScoreFile, ImplicitStaffHasTopDistanceZero) {
+  Writer t;
+  t.score.ADDREST(64);  // creates system, staff (TOPDIST 0) and voice
+  t.score.PACTSTAVE->MULT = 3;
+  t.score.PACTSTAVE->QUOT = 8;
+  t.score.PACTSTAVE->ALLABREVE = false;
+  t.w.WRITESCORE();
+  EXPECT_EQ(t.bytes(), kHead + " 01 " +
+                           norm("53 00 00 FF 02 78 00 00 12 01"
+                                " 56 03 04 00 00 00 00 00 01"
+                                " 43 0A 01 01 00 00 01  00 00 00 02 00 ") +
+                           " " + kTail);
+}
+
+TEST(ScoreFile, TempoBeamingAndAllaBreveOfSystemsAndStaves) {
+  Writer t;
+  t.score.ADDSYSTEM();
+  t.score.PACTSYSTEM->TEMPO = 300;
+  t.score.PACTSYSTEM->BEAMMODE = 3;
+  t.score.ADDSTAVE(12);
+  t.score.PACTSTAVE->MULT = 2;
+  t.score.PACTSTAVE->QUOT = 2;
+  t.score.PACTSTAVE->ALLABREVE = true;
+  t.score.ADDVOICE();
+  t.score.ADDSYSTEM();  // a system without staves
+  t.score.PACTSYSTEM->TEMPO = 253;
+  t.w.WRITESCORE();
+  EXPECT_EQ(t.bytes(), kHead + " 02 " +
+                           norm("53 00 00 FF 03 FE 2C 01 00 00 12 01"
+                                " 56 02 82 00 0C 00 00 00 01"
+                                " 43 0A 01 01 00 00 00"
+                                " 53 00 00 FF 02 FD 00 00 12 00") +
+                           " " + kTail);
+}
+
+TEST(ScoreFile, SeveralStavesAndVoices) {
+  Writer t;
+  ScoreData& s = t.score;
+  s.ADDSTAVE(12);
+  s.PACTSTAVE->MULT = 4;
+  s.PACTSTAVE->QUOT = 4;
+  s.ADDVOICE();
+  s.ADDBAR(BAR_DOUBLE);
+  s.ADDVOICE();
+  s.ADDKEY(7);
+  s.ADDSTAVE(130);
+  s.PACTSTAVE->MULT = 6;
+  s.PACTSTAVE->QUOT = 8;
+  s.ADDCLEF(BASS);
+  t.w.WRITESCORE();
+  EXPECT_EQ(t.bytes(), kHead + " 01 " +
+                           norm("53 00 00 FF 02 78 00 00 12 02"
+                                " 56 04 03 00 0C 00 00 00 02"
+                                "   43 0A 01 01 00 00 01  05 00 00 01"
+                                "   43 0A 01 01 00 00 01  03 00 00 07"
+                                " 56 06 04 00 80 82 00 00 00 00 01"
+                                "   43 0A 01 01 00 00 01  02 00 00 5A") +
+                           " " + kTail);
+}
+
+TEST(ScoreFile, VoiceCountIsACompactSignedInteger) {
+  Writer t;
+  t.score.ADDSTAVE(12);
+  t.score.PACTSTAVE->MULT = 4;
+  t.score.PACTSTAVE->QUOT = 4;
+  for (int i = 0; i < 127; ++i) t.score.ADDVOICE();
+  t.w.WRITESCORE();
+  std::string voices;
+  for (int i = 0; i < 127; ++i) voices += " 43 0A 01 01 00 00 00";
+  EXPECT_EQ(t.bytes(),
+            kHead + " 01 53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 80 7F 00" + voices + " " + kTail);
+}
+
+TEST(ScoreFile, OtherCountsAreCompactUnsignedIntegers) {
+  Writer t;
+  t.score.ADDSTAVE(12);
+  t.score.PACTSTAVE->MULT = 4;
+  t.score.PACTSTAVE->QUOT = 4;
+  for (int i = 0; i < 200; ++i) t.score.ADDBAR(BAR_SINGLE);
+  for (int i = 1; i < 300; ++i) t.score.ADDSYSTEM();
+  t.w.WRITESCORE();
+  std::string bars;
+  for (int i = 0; i < 200; ++i) bars += " 05 00 00 00";
+  std::string empty_systems;
+  for (int i = 1; i < 300; ++i) empty_systems += " 53 00 00 FF 02 78 00 00 12 00";
+  EXPECT_EQ(t.bytes(), kHead + " FE 2C 01" +
+                           " 53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 01 43 0A 01 01 00 00 C8" + bars +
+                           empty_systems + " " + kTail);
+}
+
+TEST(ScoreFile, TextFontsTakeNumbersFromThreeInTheOrderMet) {
+  Writer t;
+  ScoreData& s = t.score;
+  auto text = [&](TFONT f, const char* str) {
+    s.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
+    s.PACTDRAWOBJECT->STSTRING = str;
+    s.PACTDRAWOBJECT->STFONTINDEX = f;
+  };
+  s.ADDSTAVE(12);
+  s.PACTSTAVE->MULT = 4;
+  s.PACTSTAVE->QUOT = 4;
+  text(ARIAL_08, "A");
+  text(TIMES_12, "B");
+  s.ADDREST(64);
+  s.APPLYDRAWOBJECTS(s.PACTNOTEOBJECT);
+  s.ADDSYSTEM();
+  s.ADDSTAVE(0);
+  s.PACTSTAVE->MULT = 4;
+  s.PACTSTAVE->QUOT = 4;
+  text(ARIAL_08, "C");
+  s.ADDREST(64);
+  s.APPLYDRAWOBJECTS(s.PACTNOTEOBJECT);
+  t.w.WRITESCORE();
+  const std::string head = "03 00 00 00 3E 00 00 E0 00 00 00";
+  EXPECT_EQ(t.bytes(), kHead + " 02 " +
+                           norm("53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 01 43 0A 01 01 00 00 01"
+                                "  00 00 00 42 02 " +
+                                head +
+                                "    00 40 1F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 01"
+                                "    00 00 00 00 00 00 03 02 00 02 00 05 41 72 69 61 6C 01 41 " +
+                                head + " 01 01 42  00" +
+                                " 53 00 00 FF 02 78 00 00 12 01 56 04 03 00 00 00 00 00 01 43 0A 01 01 00 00 01"
+                                "  00 00 00 42 01 " +
+                                head + " 03 01 43  00") +
+                           " " + kTail);
+  EXPECT_EQ(s.FONTINDEXUSED[ARIAL_08], 3);
+  EXPECT_EQ(s.FONTCOUNT, 3);
+}
+
+TEST(ScoreFile, ListsAreWalkedByTheirCount) {
+  Writer t;
+  ScoreData& s = t.score;
+  s.ADDSTAVE(12);
+  s.PACTSTAVE->MULT = 4;
+  s.PACTSTAVE->QUOT = 4;
+  s.ADDBAR(BAR_SINGLE);
+  s.ADDBAR(BAR_DOUBLE);
+  s.ADDBAR(BAR_END);
+  s.PACTVOICE->QNOTEOBJECT.COUNT = 2;  // the third bar is not taken
+  s.ADDSYSTEM();
+  s.VSCORE.QSYSTEM.COUNT = 1;  // nor the second system
+  t.w.WRITESCORE();
+  EXPECT_EQ(t.bytes(), kHead + " 01 " +
+                           norm("53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 01 43 0A 01 01 00 00 02"
+                                " 05 00 00 00 05 00 00 01") +
+                           " " + kTail);
+}
+
+TEST(ScoreFile, ANextBeyondTheLastNoteObjectIsNotFollowed) {
+  Writer t;
+  ScoreData& s = t.score;
+  s.ADDSTAVE(12);
+  s.PACTSTAVE->MULT = 4;
+  s.PACTSTAVE->QUOT = 4;
+  s.ADDBAR(BAR_SINGLE);
+  s.FONTINDEXUSED[TIMES_12] = 1;  // as after the score layout block
+  // A NEXT that must never be followed.
+  s.PACTNOTEOBJECT->NEXT = reinterpret_cast<PNOTEOBJECT>(uintptr_t{0x10});
+  t.w.WRITEVOICE(s.PACTVOICE);
+  s.PACTNOTEOBJECT->NEXT = nullptr;
+  EXPECT_EQ(t.bytes(), "43 0A 01 01 00 00 01 05 00 00 00");
+}
+
+TEST(ScoreFile, SystemBeamModeOutsideAByteFails) {
+  Writer t;
+  t.score.ADDSYSTEM();
+  t.score.PACTSYSTEM->BEAMMODE = 256;
+  EXPECT_EQ(reason_of([&] { t.w.WRITESCORE(); }), "beaming mode of a system 256 is too large (at most 255)");
+  EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF");
+}
+
+TEST(ScoreFile, NegativeTempoFails) {
+  Writer t;
+  t.score.ADDSYSTEM();
+  t.score.PACTSYSTEM->TEMPO = -5;
+  EXPECT_EQ(reason_of([&] { t.w.WRITESCORE(); }), "tempo -5 is negative");
+  EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF 02");
+}
+
+TEST(ScoreFile, StaffMeterNumeratorOutsideAByteFails) {
+  Writer t;
+  t.score.ADDSTAVE(12);
+  t.score.PACTSTAVE->MULT = 300;
+  t.score.PACTSTAVE->QUOT = 4;
+  EXPECT_EQ(reason_of([&] { t.w.WRITESCORE(); }), "meter numerator 300 is too large (at most 255)");
+  EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF 02 78 00 00 12 01 56");
+}
+
+TEST(ScoreFile, NoteFailureInsideASystemLeavesTheBytesBeforeIt) {
+  Writer t;
+  build_example_system(t.score);
+  TNOTEARRAY a;
+  a.COUNT = 1;
+  t.score.ADDCHORD(a, 1024, false);
+  EXPECT_EQ(reason_of([&] { t.w.WRITESCORE(); }), "duration 1024 is too long for a note");
+  // The voice count is 5 now; everything up to the chord's dot byte is there.
+  std::string expected = kExampleSystem;
+  expected.replace(expected.find("43 0A 01 01 00 00 04"), 20, "43 0A 01 01 00 00 05");
+  EXPECT_EQ(t.bytes(), kHead + " 01 " + expected + " 01 00 00");
+}
+
+// A sink that records that it was flushed.
+class FlushSink : public MemorySink {
+ public:
+  void flush() override { ++flushes; }
+  int flushes = 0;
+};
+
+TEST(ScoreFile, OpenWriteClose) {
+  ScoreData score;
+  WriteCapella w(score);
+  FlushSink sink;
+  w.OPENCAPELLAFILE(sink);
+  w.WRITESCORE();
+  EXPECT_EQ(sink.flushes, 0);
+  w.CLOSECAPELLAFILE();
+  EXPECT_EQ(sink.flushes, 1);
+  EXPECT_EQ(sink.size(), 273u);
+  EXPECT_EQ(sink.bytes().substr(0, 8), "cap3-v:a");
+}
+
+}  // namespace
+}  // namespace brevane

@@ -1,0 +1,68 @@
+// Shared by the writer's tests: a writer over a memory sink, hex strings and
+// the reason of an expected failure.
+#pragma once
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "../ScoreData/ByteSink.h"
+#include "../ScoreData/Failure.h"
+#include "../ScoreData/ScoreData.h"
+#include "WriteCapella.h"
+
+namespace brevane::testing {
+
+// "63 61 70": upper-case pairs separated by single spaces.
+inline std::string hex(std::string_view bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", c);
+    out += buf;
+  }
+  return out;
+}
+
+// An expected hex string written over several lines: any run of white space
+// becomes one space, and the ends are trimmed.
+inline std::string norm(std::string_view s) {
+  std::string out;
+  bool gap = false;
+  for (char c : s) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out += ' ';
+    gap = false;
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// The hex of a text, for counted strings in expected output.
+inline std::string text_hex(std::string_view s) { return hex(s); }
+
+// Runs f, which must fail; gives the reason ("(no failure)" if it did not).
+template <typename F>
+std::string reason_of(F f) {
+  try {
+    f();
+  } catch (const ConversionError& e) {
+    return e.reason();
+  }
+  return "(no failure)";
+}
+
+// A score, a writer and the memory sink it writes to.
+struct Writer {
+  Writer() { w.OPENCAPELLAFILE(sink); }
+  std::string bytes() const { return hex(sink.bytes()); }
+  ScoreData score;
+  MemorySink sink;
+  WriteCapella w{score};
+};
+
+}  // namespace brevane::testing

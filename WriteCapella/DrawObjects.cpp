@@ -1,4 +1,4 @@
-// Part 4.2: the font table (a font record at a font's first use in the file,
+// The font table (a font record at a font's first use in the file,
 // a one-byte reference afterwards) and the drawing objects of a rest or chord.
 #include <string>
 

@@ -1,4 +1,4 @@
-// Part 4.2: font records and references, the four drawing-object records and
+// Font records and references, the four drawing-object records and
 // the drawing object array.
 #include <gtest/gtest.h>
 
@@ -172,7 +172,7 @@ TEST(BracketRecord, NumberAbove8192FailsBeforeTheRecord) {
 
 TEST(TextRecord, FirstUseOfAFontWritesItsRecordThenItsNumber) {
   Writer t;
-  t.w.WRITELOGFONT(TIMES_12);  // fonts 1 and 2, as Part 4.4 defines them
+  t.w.WRITELOGFONT(TIMES_12);  // fonts 1 and 2, as the score file defines them
   t.w.WRITELOGFONT(TIMES_10);
   t.sink.take();
   t.w.WRITESIMPLETEXTOBJ("Hi", ARIAL_12, 1, 1100, -450);

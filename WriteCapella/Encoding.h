@@ -1,4 +1,4 @@
-// The value encodings of the Capella score file (Part 4.1).
+// The value encodings of the Capella score file.
 //
 // Every multi-byte value is little-endian (low byte first; a 32-bit value is
 // its low word, then its high word).  The encodings:

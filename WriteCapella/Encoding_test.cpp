@@ -1,4 +1,4 @@
-// Part 4.1: one test per encoding, at its boundaries.
+// One test per encoding, at its boundaries.
 #include "WriteCapella/Encoding.h"
 
 #include <gtest/gtest.h>

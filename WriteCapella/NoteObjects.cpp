@@ -1,4 +1,4 @@
-// Part 4.3: one record per note object of a voice: rests and chords (the
+// One record per note object of a voice: rests and chords (the
 // durational record, then their own bytes) and the staff signs (clef, key,
 // meter, bar line).
 #include <bit>

@@ -1,4 +1,4 @@
-// Part 4.3: rests, chords and the staff signs, as whole note object records.
+// Rests, chords and the staff signs, as whole note object records.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -79,7 +79,7 @@ TEST(Chord, DotsAreTheOneBitsBelowTheHighest) {
   EXPECT_EQ(chord(3), "01 00 01 07 00 01 05 10");
 }
 
-// The halving loop of Part 4.3, step 2, as the specification states it.
+// The duration code by the plain halving loop, for comparison.
 std::pair<int, int> dots_and_count(int16_t length) {
   int DUR = length, DOT = 0, CNT = 0;
   while (DUR > 1) {

@@ -1,4 +1,4 @@
-// Part 4.4: the whole score file: header, the fixed score layout and score
+// The whole score file: header, the fixed score layout and score
 // settings blocks, every system with its staves, voices and note objects, and
 // the tail.
 #include <string>

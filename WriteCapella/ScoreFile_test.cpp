@@ -1,4 +1,4 @@
-// Part 4.4: the whole file, byte for byte.
+// The whole file, byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,7 @@ using testing::norm;
 using testing::reason_of;
 using testing::Writer;
 
-// Items 1 to 7 of the file (268 bytes), as Part 4.4 lists them.
+// Items 1 to 7 of the file (268 bytes), as the file holds them.
 const std::string kHead = norm(R"(
   63 61 70 33 2D 76 3A 61
   0C 42 72 65 76 61 6E 65 20 56 30 2E 31
@@ -46,7 +46,7 @@ TEST(ScoreFile, ScoreWithoutSystemsIs273Bytes) {
   EXPECT_EQ(hex_size(kHead), 268u);
   EXPECT_EQ(t.bytes(), kHead + " 00 " + kTail);
   EXPECT_EQ(t.sink.size(), 273u);
-  // The offsets Part 4.4 gives for the items.
+  // The offsets of the items.
   const std::string_view b = t.sink.bytes();
   EXPECT_EQ(b.substr(8, 1), "\x0C");        // item 2 at 8-20
   EXPECT_EQ(b.substr(21, 2), std::string_view("\0\x20", 2));  // item 3 at 21, item 4 from 22
@@ -71,7 +71,7 @@ TEST(ScoreFile, LayoutBlockIs134BytesAndStaveLayoutsAre25) {
   EXPECT_EQ(t.bytes(), "01 02 00 04 06 00 03 07 58 00 00 50 00 08 53 74 61 76 65 20 31 32 00 00 00 00");
 }
 
-// The system of Part 4.4: one staff (4/4, TOPDIST 12), one voice of clef,
+// A system: one staff (4/4, TOPDIST 12), one voice of clef,
 // meter, quarter rest and single bar line.
 void build_example_system(ScoreData& s) {
   s.ADDSYSTEM();

@@ -1,10 +1,9 @@
 // The Capella writer: walks a finished score tree once, from VSCORE down, and
 // writes the score file front to back into a byte sink.
 //
-// The operations carry the specification's names: Part 4.1 (value
-// encodings, Encoding.h), Part 4.2 (fonts and drawing objects,
-// DrawObjects.cpp), Part 4.3 (note objects, NoteObjects.cpp) and Part 4.4
-// (the file, ScoreFile.cpp).  Every failure raises ConversionError with the
+// The operations are named after what they write: value encodings
+// (Encoding.h), fonts and drawing objects (DrawObjects.cpp), note objects
+// (NoteObjects.cpp) and the file (ScoreFile.cpp).  Every failure raises ConversionError with the
 // bytes before it already in the sink; nothing is patched afterwards.
 //
 // Lists of systems, staves, voices and note objects are walked by their COUNT
@@ -24,7 +23,7 @@ namespace brevane {
 class WriteCapella {
  public:
   // Reads `score` (and keeps its font table up to date); never changes the tree.
-  // Empties the font table: the writer's initialisation (Part 4.2).
+  // Empties the font table: the writer's initialisation.
   explicit WriteCapella(ScoreData& score);
   WriteCapella(const WriteCapella&) = delete;
   WriteCapella& operator=(const WriteCapella&) = delete;
@@ -33,7 +32,7 @@ class WriteCapella {
   void WRITESCORE();                    // the whole file
   void CLOSECAPELLAFILE();              // hands the last bytes on (flush)
 
-  // Part 4.1: value encodings.  Before OPENCAPELLAFILE and after
+  // Value encodings.  Before OPENCAPELLAFILE and after
   // CLOSECAPELLAFILE a write fails ("the score file is not open").
   void WRITEBYTE(uint8_t B) { put_byte(*out_, B); }
   void WRITEWORD(uint16_t W) { put_word(*out_, W); }
@@ -43,7 +42,7 @@ class WriteCapella {
   void WRITEBOOL(bool B) { put_bool(*out_, B); }
   void WRITEPOINT(int16_t X, int16_t Y) { put_point(*out_, X, Y); }
 
-  // Part 4.2: fonts and drawing objects.
+  // Fonts and drawing objects.
   void WRITELOGFONT(TFONT FONTINDEX);
   void WRITESLUROBJ(int16_t N);
   void WRITEVOLTAOBJ(int16_t N);
@@ -51,7 +50,7 @@ class WriteCapella {
   void WRITEBRACKETOBJ(int16_t N);
   void WRITEDRAWOBJARRAY(const TNOTEOBJECT* O);
 
-  // Part 4.3: durational and staff-sign objects.
+  // Durational and staff-sign objects.
   void WRITEBASICDURATIONALOBJ(const TNOTEOBJECT* O);
   void WRITEREST(const TNOTEOBJECT* R);
   void WRITECHORD(const TNOTEOBJECT* C);
@@ -61,7 +60,7 @@ class WriteCapella {
   void WRITECLEF(TCLEF C);
   void WRITENOTEOBJECT(const TNOTEOBJECT* O);
 
-  // Part 4.4: score file structure.
+  // The score file.
   void WRITESCORELAYOUT();
   void WRITESTAVELAYOUT(int16_t N);
   void WRITESYSTEM(const TSYSTEM* S);

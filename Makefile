@@ -1,7 +1,9 @@
 # Wraps CMake: `make` builds the program, `make test` builds and runs every
-# test, `make demo` converts an example.
+# test, `make demo` converts an example, `make bench` times the conversion.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+BENCH_ARGS ?=
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -36,6 +38,15 @@ demo: all
 	@cd $(DEMO_DIR) && $(abspath $(BUILD))/brevane /D $(DEMO) </dev/null
 	@test -f $(DEMO_SCORE)
 	@echo "== score written to $(DEMO_SCORE) ($$(wc -c < $(DEMO_SCORE)) bytes)"
+
+# The benchmark, in Release mode in a build folder of its own; Google
+# Benchmark is installed first when missing.  Arguments for the benchmark
+# program go in BENCH_ARGS, e.g. BENCH_ARGS=--benchmark_filter=generated
+bench:
+	@bench/need_benchmark.sh
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBREVANE_BENCH=ON -DBREVANE_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bench/brevane_bench $(BENCH_ARGS)
 
 # Installs the program and its manual page: make install PREFIX=$$HOME/.local
 install: all

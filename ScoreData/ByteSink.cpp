@@ -7,28 +7,34 @@
 
 namespace brevane {
 
+MemorySink::MemorySink() {
+  begin_ = pos_ = buf_;
+  end_ = buf_ + sizeof buf_;
+}
+
+MemorySink::MemorySink(size_t expected) : MemorySink() { done_.reserve(expected); }
+
+void MemorySink::settle() const {
+  // pos_ is reset through a const_cast: the bytes stay the same, only where
+  // they are kept changes.
+  auto* self = const_cast<MemorySink*>(this);
+  if (pos_ == begin_) return;
+  done_.append(begin_, static_cast<size_t>(pos_ - begin_));
+  self->pos_ = self->begin_;
+}
+
 std::string MemorySink::take() {
-  buf_.resize(size());
-  std::string out = std::move(buf_);
-  buf_ = std::string();
-  begin_ = pos_ = end_ = nullptr;
+  settle();
+  std::string out = std::move(done_);
+  done_ = std::string();
   return out;
 }
 
-void MemorySink::overflow(size_t need) {
-  size_t used = size();
-  size_t cap = buf_.size() < 256 ? 256 : buf_.size() * 2;
-  while (cap - used < need) cap *= 2;
-  buf_.resize(cap);
-  begin_ = buf_.data();
-  pos_ = begin_ + used;
-  end_ = begin_ + cap;
-}
+void MemorySink::overflow(size_t) { settle(); }
 
 void MemorySink::write_through(const char* p, size_t n) {
-  overflow(n);
-  std::memcpy(pos_, p, n);
-  pos_ += n;
+  settle();
+  done_.append(p, n);
 }
 
 FdSink::FdSink(int fd) : fd_(fd) {

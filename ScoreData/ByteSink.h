@@ -1,7 +1,8 @@
 // Buffered byte output, shared by the reader (console lines, debug echo) and
 // the writer (the score file).  put() is an inline store into a buffer; only a
 // full buffer costs a call (overflow), so there is no system call or virtual
-// call per byte.
+// call per byte.  reserve() and commit() go further: a whole record is filled
+// through a local pointer, with one test for room before it.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,9 @@ namespace brevane {
 
 class ByteSink {
  public:
+  // The most one reserve() asks for.
+  static constexpr size_t kMaxReserve = 1024;
+
   virtual ~ByteSink() = default;
   ByteSink() = default;
   ByteSink(const ByteSink&) = delete;
@@ -40,11 +44,21 @@ class ByteSink {
     write(s);
     put('\n');
   }
+  // Room for `n` bytes (at most kMaxReserve) at the pointer returned.  The
+  // caller stores up to `n` bytes there and hands the end of what it stored
+  // back with commit(); nothing else is written to the sink in between.
+  char* reserve(size_t n) {
+    if (static_cast<size_t>(end_ - pos_) < n) overflow(n);
+    return pos_;
+  }
+  void commit(char* end) { pos_ = end; }
+
   // Hands buffered bytes on to their destination (a no-op for memory).
   virtual void flush() {}
 
  protected:
-  // Makes room for at least one byte (ideally `need`) between pos_ and end_.
+  // Makes room between pos_ and end_ for `need` bytes when `need` is at most
+  // kMaxReserve, and for at least one byte otherwise.
   virtual void overflow(size_t need) = 0;
   // Writes a block that does not fit the buffer; the buffer is empty.
   virtual void write_through(const char* p, size_t n) = 0;
@@ -54,12 +68,20 @@ class ByteSink {
   char* end_ = nullptr;
 };
 
-// A growing in-memory buffer: tests, the library API.
+// A growing in-memory buffer: tests, the library API.  Bytes gather in a
+// small buffer of the sink's own and move to the result string in blocks, so
+// the string grows without being filled with zeros first.
 class MemorySink : public ByteSink {
  public:
-  MemorySink() = default;
-  std::string_view bytes() const { return std::string_view(buf_.data(), static_cast<size_t>(pos_ - begin_)); }
-  size_t size() const { return static_cast<size_t>(pos_ - begin_); }
+  MemorySink();
+  // `expected`: about how many bytes will be written; room for them is set
+  // aside at once (it is only a hint).
+  explicit MemorySink(size_t expected);
+  std::string_view bytes() const {
+    settle();
+    return done_;
+  }
+  size_t size() const { return done_.size() + static_cast<size_t>(pos_ - begin_); }
   // Moves the bytes out; the sink is empty afterwards.
   std::string take();
 
@@ -68,7 +90,11 @@ class MemorySink : public ByteSink {
   void write_through(const char* p, size_t n) override;
 
  private:
-  std::string buf_;
+  // Moves the gathered bytes to done_.  const because bytes() may need it:
+  // what the sink holds does not change.
+  void settle() const;
+  mutable std::string done_;
+  char buf_[1 << 14];
 };
 
 // A file descriptor behind a 64 KiB buffer.  Write errors raise the

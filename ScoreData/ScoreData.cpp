@@ -97,4 +97,18 @@ void ScoreData::APPLYDRAWOBJECTS(PNOTEOBJECT O) {
   QTEMPDRAWOBJECTS.INIT();
 }
 
+size_t ScoreData::tree_bytes() const {
+  size_t n = arena_.used();
+  auto texts = [&n](const TQUEUE<TDRAWOBJECT>& q) {
+    for (const TDRAWOBJECT* d = q.HEAD; d != nullptr; d = d->NEXT)
+      if (d->STSTRING.capacity() > std::string().capacity()) n += d->STSTRING.capacity() + 1;
+  };
+  texts(QTEMPDRAWOBJECTS);
+  for (const TSYSTEM* s = VSCORE.QSYSTEM.HEAD; s != nullptr; s = s->NEXT)
+    for (const TSTAVE* t = s->QSTAVE.HEAD; t != nullptr; t = t->NEXT)
+      for (const TVOICE* v = t->QVOICE.HEAD; v != nullptr; v = v->NEXT)
+        for (const TNOTEOBJECT* o = v->QNOTEOBJECT.HEAD; o != nullptr; o = o->NEXT) texts(o->QDRAWOBJECTS);
+  return n;
+}
+
 }  // namespace brevane

@@ -5,16 +5,18 @@
 // Appending is driven by the current-object pointers (PACTSYSTEM ...): each
 // ADD operation appends under the current parent and creates a missing parent
 // on the way.  One ScoreData object holds one conversion's tree; it owns every
-// node (in blocks, see NodePool) and frees them all when it goes.  The P...
+// node (in blocks of its arena, see NodePool) and frees them all when it goes.  The P...
 // pointers never own anything.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Failure.h"
+#include "NodeArena.h"
 
 namespace brevane {
 
@@ -173,24 +175,45 @@ struct TSCORE {
   void INIT() { QSYSTEM.INIT(); }
 };
 
-// Nodes of one type, allocated in blocks and freed together.  Addresses stay
-// valid for the pool's lifetime.
+// Nodes of one type, taken from the score's arena in blocks and given up
+// with it.  Addresses stay valid for the pool's lifetime.  Each node is
+// constructed when it is handed out, never before.
 template <typename T>
 class NodePool {
  public:
-  T* NEW() {
-    if (used_ == kBlock) {
-      blocks_.push_back(std::make_unique<T[]>(kBlock));
-      used_ = 0;
+  explicit NodePool(NodeArena& arena) : arena_(arena) {}
+  ~NodePool() {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (size_t b = 0; b < blocks_.size(); ++b) {
+        T* first = blocks_[b];
+        T* last = b + 1 == blocks_.size() ? next_ : first + kBlock;
+        for (T* n = first; n != last; ++n) n->~T();
+      }
     }
-    return &blocks_.back()[used_++];
   }
-  size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + used_; }
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+
+  T* NEW() {
+    if (next_ == end_) refill();
+    ++count_;
+    return new (next_++) T;
+  }
+  size_t size() const { return count_; }
 
  private:
-  static constexpr size_t kBlock = 1024;
-  std::vector<std::unique_ptr<T[]>> blocks_;
-  size_t used_ = kBlock;
+  static constexpr size_t kBlock = 256;
+  void refill() {
+    blocks_.reserve(blocks_.size() + 1);
+    next_ = static_cast<T*>(arena_.allocate(kBlock * sizeof(T), alignof(T)));
+    end_ = next_ + kBlock;
+    blocks_.push_back(next_);
+  }
+  NodeArena& arena_;
+  std::vector<T*> blocks_;  // the start of every block, for the destructors
+  T* next_ = nullptr;
+  T* end_ = nullptr;
+  size_t count_ = 0;
 };
 
 // One conversion's score model: the tree, the current-object pointers, the
@@ -234,13 +257,17 @@ class ScoreData {
 
   size_t note_object_count() const { return noteobjects_.size(); }
   size_t draw_object_count() const { return drawobjects_.size(); }
+  // The memory the tree takes: the node blocks handed out so far, and the
+  // texts that do not fit inside their drawing object.
+  size_t tree_bytes() const;
 
  private:
-  NodePool<TSYSTEM> systems_;
-  NodePool<TSTAVE> staves_;
-  NodePool<TVOICE> voices_;
-  NodePool<TNOTEOBJECT> noteobjects_;
-  NodePool<TDRAWOBJECT> drawobjects_;
+  NodeArena arena_;  // first: the pools take their blocks from it
+  NodePool<TSYSTEM> systems_{arena_};
+  NodePool<TSTAVE> staves_{arena_};
+  NodePool<TVOICE> voices_{arena_};
+  NodePool<TNOTEOBJECT> noteobjects_{arena_};
+  NodePool<TDRAWOBJECT> drawobjects_{arena_};
 };
 
 }  // namespace brevane

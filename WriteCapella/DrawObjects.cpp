@@ -33,11 +33,12 @@ constexpr uint16_t kDrawObjectWord = 57344;  // 0xE000
 
 }  // namespace
 
-void WriteCapella::WRITELOGFONT(TFONT FONTINDEX) {
+// A font: its record at its first use in the file, a reference afterwards.
+void WriteCapella::write_logfont(Record& r, TFONT FONTINDEX) {
   if (FONTINDEX > LASTFONT) fail("cannot write font " + std::to_string(FONTINDEX));
   int16_t& used = score_.FONTINDEXUSED[FONTINDEX];
   if (used > 0) {
-    WRITEBYTE(narrow_to_byte(used, "font number"));
+    r.byte(narrow_to_byte(used, "font number"));
     return;
   }
   score_.FONTCOUNT = checked_int16(score_.FONTCOUNT + 1, "number of fonts");
@@ -45,83 +46,98 @@ void WriteCapella::WRITELOGFONT(TFONT FONTINDEX) {
   const FontProperties& f = kFonts[FONTINDEX];
   score_.FONTTYP = f.typ;
 
-  WRITEBYTE(0);  // a font record follows
-  WRITEWORD(f.size);
-  for (int i = 0; i < 7; ++i) WRITEWORD(0);  // height high half; width, escapement, orientation
-  WRITEWORD(400);                            // weight
-  WRITEWORD(0);
-  WRITEWORD(0);  // italic, underline
-  WRITEBYTE(0);  // strike-out
-  WRITEBYTE(narrow_to_byte(score_.FONTTYP, "character set"));
-  WRITEWORD(515);  // output precision 3, clip precision 2
-  WRITEWORD(512);  // quality 0, pitch and family 2
-  WRITEBYTE(0);
-  WRITESTRING(f.name);
+  r.byte(0);  // a font record follows
+  r.word(f.size);
+  for (int i = 0; i < 7; ++i) r.word(0);  // height high half; width, escapement, orientation
+  r.word(400);                            // weight
+  r.word(0);
+  r.word(0);  // italic, underline
+  r.byte(0);  // strike-out
+  r.byte(narrow_to_byte(score_.FONTTYP, "character set"));
+  r.word(515);  // output precision 3, clip precision 2
+  r.word(512);  // quality 0, pitch and family 2
+  r.byte(0);
+  r.string(f.name);  // at most 15 bytes
 }
 
-void WriteCapella::write_draw_object_head(TYPDRAWOBJECT kind, uint16_t word) {
-  WRITEBYTE(kind);
-  WRITEBYTE(0);
-  WRITEBYTE(0);
-  WRITEBYTE(0);
-  WRITEBYTE(62);
-  WRITEINTEGER(0);
-  WRITEWORD(word);
+void WriteCapella::WRITELOGFONT(TFONT FONTINDEX) {
+  Record r(*out_, kFontRoom);
+  write_logfont(r, FONTINDEX);
 }
+
+namespace {
+
+// The eight bytes every drawing-object record begins with.
+inline void draw_object_head(Record& r, TYPDRAWOBJECT kind, uint16_t word) {
+  r.byte(kind);
+  r.byte(0);
+  r.byte(0);
+  r.byte(0);
+  r.byte(62);
+  r.integer(0);
+  r.word(word);
+}
+
+}  // namespace
 
 void WriteCapella::WRITESLUROBJ(int16_t N) {
   const int32_t word = kDrawObjectWord + N;
   if (word > 65535) fail("slur over " + std::to_string(N) + " notes");
-  write_draw_object_head(T_SLUROBJ, static_cast<uint16_t>(word));
+  Record r(*out_, 32);
+  draw_object_head(r, T_SLUROBJ, static_cast<uint16_t>(word));
   if (N < 3) {
-    WRITEPOINT(20, -80);
-    WRITEPOINT(40, -95);
-    WRITEPOINT(-20, -95);
-    WRITEPOINT(0, -80);
+    r.point(20, -80);
+    r.point(40, -95);
+    r.point(-20, -95);
+    r.point(0, -80);
   } else {
-    WRITEPOINT(32, -80);
-    WRITEPOINT(80, -120);
-    WRITEPOINT(-32, -120);
-    WRITEPOINT(0, -80);
+    r.point(32, -80);
+    r.point(80, -120);
+    r.point(-32, -120);
+    r.point(0, -80);
   }
-  WRITEBYTE(0);
-  WRITEBYTE(0);
-  WRITEBYTE(6);
-  WRITEBYTE(0);
-  WRITEBYTE(100);
+  r.byte(0);
+  r.byte(0);
+  r.byte(6);
+  r.byte(0);
+  r.byte(100);
 }
 
 void WriteCapella::WRITEVOLTAOBJ(int16_t N) {
-  write_draw_object_head(T_VOLTAOBJ, kDrawObjectWord);
-  WRITEINTEGER(-50);
-  WRITEINTEGER(150);
-  WRITEINTEGER(-144);
-  WRITEBYTE(0);
-  WRITEBYTE(1);
+  Record r(*out_, 32);
+  draw_object_head(r, T_VOLTAOBJ, kDrawObjectWord);
+  r.integer(-50);
+  r.integer(150);
+  r.integer(-144);
+  r.byte(0);
+  r.byte(1);
   const int32_t both = 17 * (N % 16);  // N mod 16 in both halves; truncating mod
   if (both < 0) fail("repeat ending " + std::to_string(N) + " is negative");
-  WRITEBYTE(static_cast<uint8_t>(both));
+  r.byte(static_cast<uint8_t>(both));
 }
 
 void WriteCapella::WRITESIMPLETEXTOBJ(std::string_view TXT, TFONT FONTINDEX, int16_t ALIGN, int16_t DX,
                                       int16_t DY) {
-  write_draw_object_head(T_SIMPLETEXTOBJ, kDrawObjectWord);
-  put_point(*out_, DX, DY, "text position");
-  WRITEBYTE(narrow_to_byte(ALIGN, "text alignment"));
-  WRITELOGFONT(FONTINDEX);
-  WRITESTRING(TXT);
+  // Head, position and alignment (15), the font, the text.
+  Record r(*out_, 15 + kFontRoom + kMaxStringLength + 3);
+  draw_object_head(r, T_SIMPLETEXTOBJ, kDrawObjectWord);
+  r.point(DX, DY, "text position");
+  r.byte(narrow_to_byte(ALIGN, "text alignment"));
+  write_logfont(r, FONTINDEX);
+  r.string(TXT);
 }
 
 void WriteCapella::WRITEBRACKETOBJ(int16_t N) {
   const int32_t word = kDrawObjectWord + N - 1;
   if (word > 65535) fail("tuplet bracket over " + std::to_string(N) + " notes");
-  write_draw_object_head(T_BRACKETOBJ, static_cast<uint16_t>(word));
-  WRITEPOINT(-5, -150);
-  WRITEPOINT(0, -150);
-  WRITEBYTE(0);
-  WRITEBYTE(1);
-  WRITEBYTE(0);
-  WRITEBYTE(narrow_to_byte(N, "tuplet bracket number"));
+  Record r(*out_, 32);
+  draw_object_head(r, T_BRACKETOBJ, static_cast<uint16_t>(word));
+  r.point(-5, -150);
+  r.point(0, -150);
+  r.byte(0);
+  r.byte(1);
+  r.byte(0);
+  r.byte(narrow_to_byte(N, "tuplet bracket number"));
 }
 
 void WriteCapella::WRITEDRAWOBJARRAY(const TNOTEOBJECT* O) {

@@ -14,6 +14,10 @@ void fail_above_byte(int64_t v, const char* what) {
   fail(std::string(what) + " " + std::to_string(v) + " is too large (at most 255)");
 }
 
+void fail_below_smallest(int32_t v, const char* what) {
+  fail(std::string(what) + " " + std::to_string(v) + " is below -32766, the smallest the score file holds");
+}
+
 // The three- and five-byte forms.
 void put_integer_long(ByteSink& out, int16_t i, const char* what) {
   const int32_t v = i;
@@ -27,8 +31,7 @@ void put_integer_long(ByteSink& out, int16_t i, const char* what) {
     put_byte(out, 0x7F);
     const int32_t low = v % 65536;   // truncating: negative for -32767, -32768
     const int32_t high = v / 65536;  // always 0 for a 16-bit value
-    if (low < 0)
-      fail(std::string(what) + " " + std::to_string(v) + " is below -32766, the smallest the score file holds");
+    if (low < 0) fail_below_smallest(v, what);
     put_word(out, static_cast<uint16_t>(low));
     put_word(out, static_cast<uint16_t>(high));
   }

@@ -29,10 +29,12 @@
 // Failures raise ConversionError with every byte before the failing one
 // already in the sink.  `what` names the value in the reason ("tempo -5 is
 // negative").  The short, common forms are inline: put() is a store into the
-// sink's buffer, with no call per byte.
+// sink's buffer, with no call per byte.  Record writes the same encodings
+// through a local pointer into room reserved for a whole record.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "../ScoreData/ByteSink.h"
@@ -83,6 +85,74 @@ inline void put_point(ByteSink& out, int16_t x, int16_t y, const char* what = "p
   put_integer(out, x, what);
   put_integer(out, y, what);
 }
+
+[[noreturn]] void fail_below_smallest(int32_t v, const char* what);
+
+// One record of the file, or a part of one, filled through a local pointer:
+// room for `room` bytes (at most ByteSink::kMaxReserve) is reserved when it
+// begins, and what was stored is handed to the sink when it ends, also when a
+// failure ends it early, so that every byte before the failing value is in
+// the sink, as with the put_ functions.  The encodings are those above.
+class Record {
+ public:
+  Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)) {}
+  ~Record() { out_.commit(p_); }
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+
+  // Hands what was stored to the sink, so that something else may write to
+  // it; resume() reserves room again.
+  void suspend() { out_.commit(p_); }
+  void resume(size_t room) { p_ = out_.reserve(room); }
+
+  void byte(uint8_t b) { *p_++ = static_cast<char>(b); }
+  void word(uint16_t w) {
+    p_[0] = static_cast<char>(w & 0xFF);
+    p_[1] = static_cast<char>(w >> 8);
+    p_ += 2;
+  }
+  void integer(int16_t i, const char* what = "number") {
+    if (i > -127 && i < 127) {
+      byte(static_cast<uint8_t>(i));
+      return;
+    }
+    const int32_t v = i;
+    if (v > -32767 && v < 32767) {
+      byte(0x80);
+      word(static_cast<uint16_t>(v & 0xFFFF));
+      return;
+    }
+    byte(0x7F);
+    if (v < 0) fail_below_smallest(v, what);  // the first word would be negative
+    word(static_cast<uint16_t>(v));           // 32767: the low word, then the high word 0
+    word(0);
+  }
+  void uinteger(int16_t i, const char* what = "count") {
+    if (i >= 0 && i < 254) {
+      byte(static_cast<uint8_t>(i));
+      return;
+    }
+    if (i < 0) fail_negative(i, what);  // nothing written
+    byte(0xFE);
+    word(static_cast<uint16_t>(i));
+  }
+  // Needs room for kMaxStringLength + 3 bytes.
+  void string(std::string_view s) {
+    if (s.size() > kMaxStringLength) s = s.substr(0, kMaxStringLength);
+    uinteger(static_cast<int16_t>(s.size()));
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+  void boolean(bool b) { byte(b ? 0xFF : 0x00); }
+  void point(int16_t x, int16_t y, const char* what = "point") {
+    integer(x, what);
+    integer(y, what);
+  }
+
+ private:
+  ByteSink& out_;
+  char* p_;
+};
 
 // A value of the score tree narrowed to one byte of the file: 0..255, else the
 // conversion fails ("key signature 300 is too large (at most 255)").

@@ -14,9 +14,24 @@ namespace {
 // The duration code for the power of two CNT.
 constexpr uint8_t LEN[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
 
-}  // namespace
+// The most bytes a rest or chord writes besides its drawing objects (a chord
+// of eight notes: 2 + 3 + 6 + 1 + 16), and a staff sign.
+constexpr size_t kNoteRoom = 32;
 
-void WriteCapella::WRITEBASICDURATIONALOBJ(const TNOTEOBJECT* O) {
+// The number of 1 bits of a 16-bit value (std::popcount may be a library
+// call where the processor's instruction is not assumed).
+inline int ones(uint32_t x) {
+  x = x - ((x >> 1) & 0x5555);
+  x = (x & 0x3333) + ((x >> 2) & 0x3333);
+  x = (x + (x >> 4)) & 0x0F0F;
+  return static_cast<int>((x + (x >> 8)) & 0x1F);
+}
+
+// The parts of a note object, written into the record `r`; `draw` writes the
+// drawing objects of O when it has any (between the durational bytes and the
+// rest's or chord's own).
+template <typename DRAW>
+void write_durational(Record& r, const TNOTEOBJECT* O, DRAW draw) {
   // ScoreData keeps the rest's length in its own field; the file takes it
   // where a chord's NOTELENGTH goes.
   const bool rest = O->NOTETYP == NO_REST;
@@ -29,63 +44,104 @@ void WriteCapella::WRITEBASICDURATIONALOBJ(const TNOTEOBJECT* O) {
   if (length > 1) {
     const auto DUR = static_cast<uint16_t>(length);
     CNT = std::bit_width(DUR) - 1;
-    DOT = std::popcount(DUR) - 1;
+    DOT = ones(DUR) - 1;
   }
   if (O->GRACENOTE) DOT += 4 + 16;
-  WRITEBYTE(static_cast<uint8_t>(DOT));  // at most 14 + 20
+  r.byte(static_cast<uint8_t>(DOT));  // at most 14 + 20
   const bool drawn = O->QDRAWOBJECTS.COUNT > 0;
   int FLAGS = drawn ? 64 : 0;
   if (O->TUPLET > 0) FLAGS += 32;
   if (CNT > 9)
     fail("duration " + std::to_string(length) + " is too long for a " + (rest ? "rest" : "note"));
-  WRITEBYTE(static_cast<uint8_t>(LEN[CNT] + FLAGS));
-  if (O->TUPLET > 0) WRITEBYTE(narrow_to_byte(O->TUPLET, "tuplet number"));
-  if (drawn) WRITEDRAWOBJARRAY(O);
+  r.byte(static_cast<uint8_t>(LEN[CNT] + FLAGS));
+  if (O->TUPLET > 0) r.byte(narrow_to_byte(O->TUPLET, "tuplet number"));
+  if (drawn) {
+    r.suspend();
+    draw(O);
+    r.resume(kNoteRoom);
+  }
 }
 
-void WriteCapella::WRITEREST(const TNOTEOBJECT* R) {
-  WRITEBASICDURATIONALOBJ(R);
-  WRITEBYTE(0);
-}
-
-void WriteCapella::WRITECHORD(const TNOTEOBJECT* C) {
-  WRITEBASICDURATIONALOBJ(C);
+inline void write_chord_part(Record& r, const TNOTEOBJECT* C) {
   int FLAGS = 0;
   if (C->GRACENOTE) FLAGS += 4;
   if (C->BEAMMODE > 0) FLAGS += 1;
   if (C->ARTICULATION > 0) FLAGS += 8;
-  WRITEBYTE(static_cast<uint8_t>(FLAGS));
-  if (FLAGS & 1) WRITEBYTE(narrow_to_byte(C->BEAMMODE, "beam code"));
+  r.byte(static_cast<uint8_t>(FLAGS));
+  if (FLAGS & 1) r.byte(narrow_to_byte(C->BEAMMODE, "beam code"));
   if (FLAGS & 4) {
-    WRITEBYTE(1);
-    WRITEBYTE(0);
+    r.byte(1);
+    r.byte(0);
   }
   if (FLAGS & 8) {
-    WRITEBYTE(0);
-    WRITEBYTE(narrow_to_byte(C->ARTICULATION, "articulation code"));
+    r.byte(0);
+    r.byte(narrow_to_byte(C->ARTICULATION, "articulation code"));
   }
   const TNOTEARRAY& notes = C->NOTEBASE;
   if (notes.COUNT == 0) {  // the empty chord "[]": one note, pitch 0, accidental 0
-    WRITEUNSIGNED(1);
-    WRITEBYTE(0);
-    WRITEBYTE(0);
+    r.uinteger(1);
+    r.byte(0);
+    r.byte(0);
     return;
   }
   if (notes.COUNT < 0 || notes.COUNT > 8)
     fail("chord of " + std::to_string(notes.COUNT) + " notes cannot be written (at most 8)");
-  WRITEUNSIGNED(notes.COUNT);
+  r.uinteger(notes.COUNT);
   for (int i = 0; i < notes.COUNT; ++i) {
-    WRITEBYTE(notes.NOTE[i]);
-    WRITEBYTE(notes.ACC[i]);
+    r.byte(notes.NOTE[i]);
+    r.byte(notes.ACC[i]);
   }
 }
 
-void WriteCapella::WRITEMETER(int16_t NUM, int16_t D, bool ALLABREVE) {
-  WRITEBYTE(narrow_to_byte(NUM, "meter numerator"));
+}  // namespace
+
+void WriteCapella::write_meter(Record& r, int16_t NUM, int16_t D, bool ALLABREVE) {
+  r.byte(narrow_to_byte(NUM, "meter numerator"));
   int N = 1;
   for (int M = D; M > 1; M /= 2) ++N;
   if (ALLABREVE) N += 128;
-  WRITEBYTE(static_cast<uint8_t>(N));  // at most 15 + 128
+  r.byte(static_cast<uint8_t>(N));  // at most 15 + 128
+}
+
+namespace {
+
+inline void write_clef(Record& r, TCLEF C) {
+  switch (C) {
+    case SOPRAN:
+      r.byte(88);
+      return;
+    case TENOR:
+      r.byte(89);
+      return;
+    case BASS:
+      r.byte(90);
+      return;
+  }
+  fail("cannot write clef " + std::to_string(C));
+}
+
+}  // namespace
+
+void WriteCapella::WRITEBASICDURATIONALOBJ(const TNOTEOBJECT* O) {
+  Record r(*out_, kNoteRoom);
+  write_durational(r, O, [this](const TNOTEOBJECT* o) { WRITEDRAWOBJARRAY(o); });
+}
+
+void WriteCapella::WRITEREST(const TNOTEOBJECT* R) {
+  Record r(*out_, kNoteRoom);
+  write_durational(r, R, [this](const TNOTEOBJECT* o) { WRITEDRAWOBJARRAY(o); });
+  r.byte(0);
+}
+
+void WriteCapella::WRITECHORD(const TNOTEOBJECT* C) {
+  Record r(*out_, kNoteRoom);
+  write_durational(r, C, [this](const TNOTEOBJECT* o) { WRITEDRAWOBJARRAY(o); });
+  write_chord_part(r, C);
+}
+
+void WriteCapella::WRITEMETER(int16_t NUM, int16_t D, bool ALLABREVE) {
+  Record r(*out_, kNoteRoom);
+  write_meter(r, NUM, D, ALLABREVE);
 }
 
 void WriteCapella::WRITEBAR(TBAR B) { WRITEBYTE(B); }
@@ -93,45 +149,39 @@ void WriteCapella::WRITEBAR(TBAR B) { WRITEBYTE(B); }
 void WriteCapella::WRITEKEY(int16_t K) { WRITEBYTE(narrow_to_byte(K, "key signature")); }
 
 void WriteCapella::WRITECLEF(TCLEF C) {
-  switch (C) {
-    case SOPRAN:
-      WRITEBYTE(88);
-      return;
-    case TENOR:
-      WRITEBYTE(89);
-      return;
-    case BASS:
-      WRITEBYTE(90);
-      return;
-  }
-  fail("cannot write clef " + std::to_string(C));
+  Record r(*out_, kNoteRoom);
+  write_clef(r, C);
 }
 
 void WriteCapella::WRITENOTEOBJECT(const TNOTEOBJECT* O) {
-  WRITEBYTE(O->NOTETYP);
-  WRITEBYTE(0);
+  Record r(*out_, kNoteRoom);
+  r.byte(O->NOTETYP);
+  r.byte(0);
+  auto draw = [this](const TNOTEOBJECT* o) { WRITEDRAWOBJARRAY(o); };
   switch (O->NOTETYP) {
     case NO_REST:
-      WRITEREST(O);
+      write_durational(r, O, draw);
+      r.byte(0);
       return;
     case NO_CHORD:
-      WRITECHORD(O);
+      write_durational(r, O, draw);
+      write_chord_part(r, O);
       return;
     case NO_CLEF:
-      WRITEBYTE(0);
-      WRITECLEF(O->CLEF);
+      r.byte(0);
+      write_clef(r, O->CLEF);
       return;
     case NO_KEY:
-      WRITEBYTE(0);
-      WRITEKEY(O->KEY);
+      r.byte(0);
+      r.byte(narrow_to_byte(O->KEY, "key signature"));
       return;
     case NO_METER:
-      WRITEBYTE(0);
-      WRITEMETER(O->MULT, O->QUOT, O->ALLABREVE);
+      r.byte(0);
+      write_meter(r, O->MULT, O->QUOT, O->ALLABREVE);
       return;
     case NO_BAR:
-      WRITEBYTE(0);
-      WRITEBAR(O->BAR);
+      r.byte(0);
+      r.byte(O->BAR);
       return;
     case NO_SLUR:
       break;

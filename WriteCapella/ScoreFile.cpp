@@ -102,39 +102,48 @@ void WriteCapella::WRITESTAVELAYOUT(int16_t N) {
 }
 
 void WriteCapella::WRITESYSTEM(const TSYSTEM* S) {
-  WRITEBYTE(83);  // 'S'
-  WRITEINTEGER(0);
-  WRITEBOOL(false);
-  WRITEBYTE(255);
-  WRITEBYTE(narrow_to_byte(S->BEAMMODE, "beaming mode of a system"));
-  put_unsigned(*out_, S->TEMPO, "tempo");
-  WRITEBYTE(0);
-  WRITEBYTE(0);
-  WRITEBYTE(18);
-  WRITEUNSIGNED(S->QSTAVE.COUNT);
+  {
+    Record r(*out_, 16);
+    r.byte(83);  // 'S'
+    r.integer(0);
+    r.boolean(false);
+    r.byte(255);
+    r.byte(narrow_to_byte(S->BEAMMODE, "beaming mode of a system"));
+    r.uinteger(S->TEMPO, "tempo");
+    r.byte(0);
+    r.byte(0);
+    r.byte(18);
+    r.uinteger(S->QSTAVE.COUNT);
+  }
   for_each_counted(S->QSTAVE, [this](const TSTAVE* s) { WRITESTAVE(s); });
 }
 
 void WriteCapella::WRITESTAVE(const TSTAVE* S) {
-  WRITEBYTE(86);  // 'V'
-  WRITEMETER(S->MULT, S->QUOT, S->ALLABREVE);
-  WRITEBYTE(0);
-  put_integer(*out_, S->TOPDIST, "distance above a staff");
-  WRITEINTEGER(0);
-  WRITEBYTE(0);
-  WRITEBYTE(0);
-  WRITEINTEGER(S->QVOICE.COUNT);  // signed, unlike every other count
+  {
+    Record r(*out_, 16);
+    r.byte(86);  // 'V'
+    write_meter(r, S->MULT, S->QUOT, S->ALLABREVE);
+    r.byte(0);
+    r.integer(S->TOPDIST, "distance above a staff");
+    r.integer(0);
+    r.byte(0);
+    r.byte(0);
+    r.integer(S->QVOICE.COUNT);  // signed, unlike every other count
+  }
   for_each_counted(S->QVOICE, [this](const TVOICE* v) { WRITEVOICE(v); });
 }
 
 void WriteCapella::WRITEVOICE(const TVOICE* V) {
-  WRITEBYTE(67);  // 'C'
-  WRITEBYTE(10);
-  WRITEBYTE(1);
-  WRITELOGFONT(TIMES_12);
-  WRITEBYTE(0);
-  WRITEBYTE(0);
-  WRITEUNSIGNED(V->QNOTEOBJECT.COUNT);
+  {
+    Record r(*out_, 8 + kFontRoom);
+    r.byte(67);  // 'C'
+    r.byte(10);
+    r.byte(1);
+    write_logfont(r, TIMES_12);
+    r.byte(0);
+    r.byte(0);
+    r.uinteger(V->QNOTEOBJECT.COUNT);
+  }
   for_each_counted(V->QNOTEOBJECT, [this](const TNOTEOBJECT* o) { WRITENOTEOBJECT(o); });
 }
 

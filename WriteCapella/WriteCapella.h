@@ -76,8 +76,11 @@ class WriteCapella {
     void write_through(const char*, size_t) override;
   };
 
-  // The eight bytes every drawing-object record begins with.
-  void write_draw_object_head(TYPDRAWOBJECT kind, uint16_t word);
+  // The most bytes a font takes (a font record with its name).
+  static constexpr size_t kFontRoom = 64;
+  // WRITELOGFONT and WRITEMETER into a record that has room for them.
+  void write_logfont(Record& r, TFONT FONTINDEX);
+  static void write_meter(Record& r, int16_t NUM, int16_t D, bool ALLABREVE);
 
   ScoreData& score_;
   ClosedSink closed_;

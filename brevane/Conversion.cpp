@@ -29,6 +29,11 @@ void write_score(ScoreData& score, ByteSink& out) {
   writer.CLOSECAPELLAFILE();
 }
 
+size_t expected_score_size(const ScoreData& score) {
+  // A note object takes about a dozen bytes, a drawing object a few dozen.
+  return 16 * score.note_object_count() + 32 * score.draw_object_count() + 4096;
+}
+
 std::string convert_abc(std::string_view abc, bool debug, ByteSink& console) {
   std::string bytes;
   as_conversion([&] {
@@ -36,7 +41,7 @@ std::string convert_abc(std::string_view abc, bool debug, ByteSink& console) {
     score.DEBUGMODE = debug;
     MemorySource source(abc);
     read_abc(score, source, console);
-    MemorySink out;
+    MemorySink out(expected_score_size(score));
     write_score(score, out);
     bytes = out.take();
   });

@@ -54,6 +54,10 @@ void read_abc(ScoreData& score, ByteSource& abc, ByteSink& console);
 // The writer's half: the score file of `score`, front to back, into `out`.
 void write_score(ScoreData& score, ByteSink& out);
 
+// About how many bytes the score file of `score` takes (a little more, as a
+// rule): the room a memory sink sets aside for it.
+size_t expected_score_size(const ScoreData& score);
+
 // ABC bytes in, score file bytes out.  Raises ConversionError.
 std::string convert_abc(std::string_view abc, bool debug, ByteSink& console);
 

@@ -21,7 +21,7 @@ char* map_aligned(size_t size) {
   if (base > raw) ::munmap(raw, static_cast<size_t>(base - raw));
   char* tail = base + size;
   if (raw + span > tail) ::munmap(tail, static_cast<size_t>(raw + span - tail));
-#ifdef MADV_HUGEPAGE
+#if defined(MADV_HUGEPAGE) && !defined(BREVANE_NO_LARGE_PAGES)
   ::madvise(base, size, MADV_HUGEPAGE);  // a request only: refused, the chunk works as it is
 #endif
   return base;
@@ -43,7 +43,7 @@ void* NodeArena::allocate_in_new_chunk(size_t bytes, size_t align) {
   if (size > kLargestChunk) size = kLargestChunk;
   while (size < bytes + align) size *= 2;
 
-  chunks_.reserve(chunks_.size() + 1);  // so that push_back below cannot fail
+  if (chunks_.size() == chunks_.capacity()) chunks_.reserve(2 * chunks_.size() + 8);  // push_back below cannot fail
   Chunk c{nullptr, size, false};
   if (size >= kLargePage) {
     size = (size + kLargePage - 1) & ~(kLargePage - 1);

@@ -41,7 +41,7 @@ enum TFONT : uint8_t {
 enum TGRACINGS : uint8_t { TILDE = 0, STACCATO = 1, LEGATO = 2, BOWUP = 3, BOWDOWN = 4 };
 
 // A set of TGRACINGS: bit n for ordinal n.
-using TGRACINGSET = uint32_t;
+using TGRACINGSET = uint8_t;
 
 struct TSYSTEM;
 struct TSTAVE;
@@ -107,31 +107,37 @@ struct TDRAWOBJECT {
   int16_t BNUMBER = 0;
 };
 
+// Each kind of object has fields of its own; fields of different kinds share
+// their room (anonymous unions) where no object needs both, so only the
+// fields of the object's own kind have meaning.  The small fields after the
+// drawing-object queue sit in its padding: 56 bytes in all on a 64-bit
+// machine.
 struct TNOTEOBJECT {
   PNOTEOBJECT NEXT = nullptr;
-  TQUEUE<TDRAWOBJECT> QDRAWOBJECTS;
+  [[no_unique_address]] TQUEUE<TDRAWOBJECT> QDRAWOBJECTS;
   int16_t TUPLET = 0;     // rests and chords
   bool GRACENOTE = false; // rests and chords
   TNOTEOBJECTTYP NOTETYP = NO_REST;
-  // NO_CHORD
-  int16_t NOTELENGTH = 0;
-  TNOTEARRAY NOTEBASE;
-  int16_t NOTEACC = 0;           // declared; nothing sets or reads it
-  TGRACINGSET NOTEGRACING = 0;   // emptied when the chord is added
-  int16_t BEAMMODE = 0;
-  int16_t ARTICULATION = 0;
-  // NO_REST
-  int16_t RESTLENGTH = 0;
-  // NO_BAR, NO_KEY, NO_CLEF, NO_METER
-  TBAR BAR = BAR_SINGLE;
-  TCLEF CLEF = SOPRAN;
-  bool ALLABREVE = false;
-  int16_t KEY = 0;
-  int16_t MULT = 0;
-  int16_t QUOT = 0;
-  // NO_SLUR: declared; nothing creates such an object
-  bool SLURBEGIN = false;
-  int16_t SLURLENGTH = 0;
+  TNOTEARRAY NOTEBASE;    // NO_CHORD
+  union {
+    int16_t NOTELENGTH = 0;  // NO_CHORD
+    int16_t KEY;             // NO_KEY
+    int16_t MULT;            // NO_METER
+    int16_t SLURLENGTH;      // NO_SLUR: declared; nothing creates such an object
+  };
+  union {
+    int16_t BEAMMODE = 0;  // NO_CHORD
+    int16_t RESTLENGTH;    // NO_REST
+    int16_t QUOT;          // NO_METER
+  };
+  union {
+    int16_t ARTICULATION = 0;  // NO_CHORD
+    TBAR BAR;                  // NO_BAR
+    TCLEF CLEF;                // NO_CLEF
+    bool ALLABREVE;            // NO_METER
+    bool SLURBEGIN;            // NO_SLUR
+  };
+  TGRACINGSET NOTEGRACING = 0;  // NO_CHORD: emptied when the chord is added
 };
 
 struct TVOICE {
@@ -183,7 +189,7 @@ class NodePool {
  public:
   explicit NodePool(NodeArena& arena) : arena_(arena) {}
   ~NodePool() {
-    if constexpr (!std::is_trivially_destructible_v<T>) {
+    if constexpr (kDestroy) {
       for (size_t b = 0; b < blocks_.size(); ++b) {
         T* first = blocks_[b];
         T* last = b + 1 == blocks_.size() ? next_ : first + kBlock;
@@ -203,14 +209,17 @@ class NodePool {
 
  private:
   static constexpr size_t kBlock = 256;
+  static constexpr bool kDestroy = !std::is_trivially_destructible_v<T>;
   void refill() {
-    blocks_.reserve(blocks_.size() + 1);
+    if constexpr (kDestroy) {
+      if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
+    }
     next_ = static_cast<T*>(arena_.allocate(kBlock * sizeof(T), alignof(T)));
     end_ = next_ + kBlock;
-    blocks_.push_back(next_);
+    if constexpr (kDestroy) blocks_.push_back(next_);  // cannot fail: the room is there
   }
   NodeArena& arena_;
-  std::vector<T*> blocks_;  // the start of every block, for the destructors
+  std::vector<T*> blocks_;  // the start of every block, for the destructors (if any)
   T* next_ = nullptr;
   T* end_ = nullptr;
   size_t count_ = 0;

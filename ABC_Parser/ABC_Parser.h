@@ -109,11 +109,16 @@ class ABC_Parser {
       return;
     }
     ++pos_;
-    set_lookahead();
+    // pos_ is inside the line; the two bytes after the line are 0.
+    ACTCHAR = line_[pos_];
+    ACTCHAR2 = line_[pos_ + 1];
+    ACTCHAR3 = line_[pos_ + 2];
     if (SCORE.DEBUGMODE) CONSOLE.put(ACTCHAR);
   }
   void SKIPCHAR(int16_t N);
-  void SKIPSPACE();
+  void SKIPSPACE() {
+    while (ACTCHAR == ' ') NEXTCHAR();
+  }
   int16_t READDIGIT();
   void SKIPLINE();
   bool EOF_F();  // no character left to read, or the next one is Ctrl-Z
@@ -189,8 +194,10 @@ class ABC_Parser {
     ACTCHAR3 = n > 2 ? line_[pos_ + 2] : 0;
   }
 
-  // The line held in memory (CR dropped, cut at 255 bytes) and the cursor in it.
-  char line_[256] = {};
+  // The line held in memory (CR dropped, cut at 255 bytes) and the cursor in
+  // it.  The two bytes after the line are always 0, so that the look-ahead
+  // needs no test of its own.
+  char line_[255 + 2] = {};
   int len_ = 0;
   int pos_ = 0;
   int lineno_ = 0;

@@ -2,6 +2,8 @@
 // look-ahead, and the echo of the input in debug mode.
 #include "ABC_Parser.h"
 
+#include <cstring>
+
 namespace brevane {
 
 ABC_Parser::ABC_Parser(ScoreData& score, ByteSink& console) : SCORE(score), CONSOLE(console) {
@@ -66,25 +68,34 @@ void ABC_Parser::SKIPLINE() {
       if (block_pos_ == block_len_ && !fill()) break;
       const char* p = block_.data() + block_pos_;
       const char* e = block_.data() + block_len_;
-      while (p < e) {
-        char c = *p;
-        if (c == '\n') {
-          ++p;
-          done = true;
-          break;
-        }
-        if (c == 26) {  // the input ends before it
-          block_len_ = static_cast<size_t>(p - block_.data());
-          at_end_ = true;
-          done = true;
-          break;
-        }
-        ++p;
-        if (c != '\r' && len_ < 255) line_[len_++] = c;  // CR is dropped; a long line is cut
+      // The line's part in this block ends at its LF, or at a Ctrl-Z before
+      // it (the input ends there), or with the block.
+      const char* stop = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+      const char* next = stop == nullptr ? e : stop + 1;
+      if (stop == nullptr) stop = e;
+      else done = true;
+      if (const void* z = std::memchr(p, 26, static_cast<size_t>(stop - p))) {
+        stop = static_cast<const char*>(z);
+        block_len_ = static_cast<size_t>(stop - block_.data());
+        next = stop;
+        at_end_ = true;
+        done = true;
       }
-      block_pos_ = static_cast<size_t>(p - block_.data());
+      // CR is dropped; a long line is cut.
+      if (std::memchr(p, '\r', static_cast<size_t>(stop - p)) == nullptr) {
+        size_t n = static_cast<size_t>(stop - p);
+        if (n > static_cast<size_t>(255 - len_)) n = static_cast<size_t>(255 - len_);
+        std::memcpy(line_ + len_, p, n);
+        len_ += static_cast<int>(n);
+      } else {
+        for (; p < stop; ++p)
+          if (*p != '\r' && len_ < 255) line_[len_++] = *p;
+      }
+      block_pos_ = static_cast<size_t>(next - block_.data());
     }
   }
+  line_[len_] = 0;
+  line_[len_ + 1] = 0;
   set_lookahead();
   if (SCORE.DEBUGMODE && len_ > 0) CONSOLE.put(ACTCHAR);
 }
@@ -97,10 +108,6 @@ void ABC_Parser::CLEARLINE() {
 void ABC_Parser::SKIPCHAR(int16_t N) {
   if (N == INT16_MIN) fail("cannot skip -32768 characters");
   for (int I = N < 0 ? -N : N; I > 0; --I) NEXTCHAR();
-}
-
-void ABC_Parser::SKIPSPACE() {
-  while (ACTCHAR == ' ') NEXTCHAR();
 }
 
 int16_t ABC_Parser::READDIGIT() {

@@ -34,7 +34,8 @@ void TACCIDENTAL::READ(ABC_Parser& P) {
 }
 
 int16_t TACCIDENTAL::EVAL(int16_t NOTE, int16_t ACTKEY) {
-  const int d = ((NOTE % 7) + 7) % 7;  // -7 is degree 0, -1 degree 6
+  int d = NOTE % 7;  // -7 is degree 0, -1 degree 6
+  if (d < 0) d += 7;
   switch (NEWACC) {
     case ACC_NONE:
       break;
@@ -110,8 +111,9 @@ int16_t ABC_Parser::READNOTEDURATION() {
     else
       NL2 = 2;
   }
-  const int32_t length = NL1 * ACTNOTELENGTH.LEN / NL2;
-  if (length > INT16_MAX) fail("note length " + std::to_string(length) + " does not fit in 16 bits");
+  const int32_t scaled = NL1 * ACTNOTELENGTH.LEN;
+  const int32_t length = NL2 == 1 ? scaled : scaled / NL2;  // most notes have no divisor
+  if (length > INT16_MAX) fail_int16(length, "note length");
   return static_cast<int16_t>(length);
 }
 

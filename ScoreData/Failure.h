@@ -40,34 +40,41 @@ class ConversionError : public std::runtime_error {
 
 [[noreturn]] inline void fail(const std::string& reason) { throw ConversionError(reason); }
 
+// The failures of the checks below, out of line: a check costs its callers a
+// comparison and a call that is never made, nothing more.
+[[noreturn]] void fail_int16(int64_t v);
+[[noreturn]] void fail_int16(int64_t v, const char* what);
+[[noreturn]] void fail_byte(int64_t v, const char* what);
+[[noreturn]] void fail_word(int64_t v, const char* what);
+[[noreturn]] void fail_division(const char* what);
+
 // A result that must fit a 16-bit signed integer.
 inline int16_t checked_int16(int64_t v) {
-  if (v < INT16_MIN || v > INT16_MAX)
-    fail("number " + std::to_string(v) + " does not fit in 16 bits");
+  if (v < INT16_MIN || v > INT16_MAX) fail_int16(v);
   return static_cast<int16_t>(v);
 }
 
 // A result that must fit a 16-bit signed integer, with a reason of its own.
 inline int16_t checked_int16(int64_t v, const char* what) {
-  if (v < INT16_MIN || v > INT16_MAX) fail(std::string(what) + " " + std::to_string(v) + " does not fit in 16 bits");
+  if (v < INT16_MIN || v > INT16_MAX) fail_int16(v, what);
   return static_cast<int16_t>(v);
 }
 
 // A value stored as one byte of the score file (0..255).
 inline uint8_t checked_byte(int64_t v, const char* what) {
-  if (v < 0 || v > 255) fail(std::string(what) + " " + std::to_string(v) + " does not fit in a byte");
+  if (v < 0 || v > 255) fail_byte(v, what);
   return static_cast<uint8_t>(v);
 }
 
 // A value stored as one 16-bit word of the score file (0..65535).
 inline uint16_t checked_word(int64_t v, const char* what) {
-  if (v < 0 || v > 65535) fail(std::string(what) + " " + std::to_string(v) + " does not fit in a word");
+  if (v < 0 || v > 65535) fail_word(v, what);
   return static_cast<uint16_t>(v);
 }
 
 // Integer division that fails on a zero divisor; truncates toward zero.
 inline int64_t checked_div(int64_t a, int64_t b, const char* what) {
-  if (b == 0) fail(std::string("division by zero in ") + what);
+  if (b == 0) fail_division(what);
   return a / b;
 }
 

@@ -2,6 +2,8 @@
 
 namespace brevane {
 
+void fail_list_full(const char* what) { fail(std::string("more than 32767 ") + what); }
+
 void ScoreData::ADDSYSTEM() {
   PSYSTEM s = systems_.NEW();
   s->INIT();

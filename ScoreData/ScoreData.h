@@ -63,6 +63,9 @@ struct TNOTEARRAY {
   uint8_t ACC[8] = {};
 };
 
+// Raises the failure of a list that holds 32767 nodes already.
+[[noreturn]] void fail_list_full(const char* what);
+
 // Header of a singly linked list whose nodes are chained by their own NEXT.
 // Consumers walk it by COUNT from HEAD.
 template <typename T>
@@ -78,7 +81,7 @@ struct TQUEUE {
   }
   // A list holds at most 32767 nodes; `what` names them in the failure.
   void INCCOUNT(const char* what) {
-    if (COUNT == INT16_MAX) fail(std::string("more than 32767 ") + what);
+    if (COUNT == INT16_MAX) fail_list_full(what);
     ++COUNT;
   }
   // The four steps of every append: link, move the tail, count.

@@ -68,7 +68,7 @@ void WriteCapella::WRITELOGFONT(TFONT FONTINDEX) {
 namespace {
 
 // The eight bytes every drawing-object record begins with.
-inline void draw_object_head(Record& r, TYPDRAWOBJECT kind, uint16_t word) {
+BREVANE_INLINE void draw_object_head(Record& r, TYPDRAWOBJECT kind, uint16_t word) {
   r.byte(kind);
   r.byte(0);
   r.byte(0);
@@ -118,12 +118,12 @@ void WriteCapella::WRITEVOLTAOBJ(int16_t N) {
 
 void WriteCapella::WRITESIMPLETEXTOBJ(std::string_view TXT, TFONT FONTINDEX, int16_t ALIGN, int16_t DX,
                                       int16_t DY) {
-  // Head, position and alignment (15), the font, the text.
-  Record r(*out_, 15 + kFontRoom + kMaxStringLength + 3);
+  // Head, position and alignment (15), a font met before (1), the text.
+  Record r(*out_, 15 + 1 + kMaxStringLength + 3);
   draw_object_head(r, T_SIMPLETEXTOBJ, kDrawObjectWord);
   r.point(DX, DY, "text position");
   r.byte(narrow_to_byte(ALIGN, "text alignment"));
-  write_logfont(r, FONTINDEX);
+  put_font(r, FONTINDEX, kMaxStringLength + 3);
   r.string(TXT);
 }
 

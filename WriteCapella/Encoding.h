@@ -41,6 +41,14 @@
 
 namespace brevane {
 
+// For the small writing helpers that take a Record: inlined always, so that
+// the record's pointer stays in a register.
+#if defined(__GNUC__) || defined(__clang__)
+#define BREVANE_INLINE inline __attribute__((always_inline))
+#else
+#define BREVANE_INLINE inline
+#endif
+
 // The most a counted string holds; longer texts are cut to this.
 constexpr size_t kMaxStringLength = 255;
 
@@ -95,23 +103,23 @@ inline void put_point(ByteSink& out, int16_t x, int16_t y, const char* what = "p
 // the sink, as with the put_ functions.  The encodings are those above.
 class Record {
  public:
-  Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)) {}
-  ~Record() { out_.commit(p_); }
+  BREVANE_INLINE Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)) {}
+  BREVANE_INLINE ~Record() { out_.commit(p_); }
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
 
   // Hands what was stored to the sink, so that something else may write to
   // it; resume() reserves room again.
-  void suspend() { out_.commit(p_); }
-  void resume(size_t room) { p_ = out_.reserve(room); }
+  BREVANE_INLINE void suspend() { out_.commit(p_); }
+  BREVANE_INLINE void resume(size_t room) { p_ = out_.reserve(room); }
 
-  void byte(uint8_t b) { *p_++ = static_cast<char>(b); }
-  void word(uint16_t w) {
+  BREVANE_INLINE void byte(uint8_t b) { *p_++ = static_cast<char>(b); }
+  BREVANE_INLINE void word(uint16_t w) {
     p_[0] = static_cast<char>(w & 0xFF);
     p_[1] = static_cast<char>(w >> 8);
     p_ += 2;
   }
-  void integer(int16_t i, const char* what = "number") {
+  BREVANE_INLINE void integer(int16_t i, const char* what = "number") {
     if (i > -127 && i < 127) {
       byte(static_cast<uint8_t>(i));
       return;
@@ -127,7 +135,7 @@ class Record {
     word(static_cast<uint16_t>(v));           // 32767: the low word, then the high word 0
     word(0);
   }
-  void uinteger(int16_t i, const char* what = "count") {
+  BREVANE_INLINE void uinteger(int16_t i, const char* what = "count") {
     if (i >= 0 && i < 254) {
       byte(static_cast<uint8_t>(i));
       return;
@@ -137,14 +145,14 @@ class Record {
     word(static_cast<uint16_t>(i));
   }
   // Needs room for kMaxStringLength + 3 bytes.
-  void string(std::string_view s) {
+  BREVANE_INLINE void string(std::string_view s) {
     if (s.size() > kMaxStringLength) s = s.substr(0, kMaxStringLength);
     uinteger(static_cast<int16_t>(s.size()));
     std::memcpy(p_, s.data(), s.size());
     p_ += s.size();
   }
-  void boolean(bool b) { byte(b ? 0xFF : 0x00); }
-  void point(int16_t x, int16_t y, const char* what = "point") {
+  BREVANE_INLINE void boolean(bool b) { byte(b ? 0xFF : 0x00); }
+  BREVANE_INLINE void point(int16_t x, int16_t y, const char* what = "point") {
     integer(x, what);
     integer(y, what);
   }

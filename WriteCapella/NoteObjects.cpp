@@ -20,7 +20,7 @@ constexpr size_t kNoteRoom = 32;
 
 // The number of 1 bits of a 16-bit value (std::popcount may be a library
 // call where the processor's instruction is not assumed).
-inline int ones(uint32_t x) {
+BREVANE_INLINE int ones(uint32_t x) {
   x = x - ((x >> 1) & 0x5555);
   x = (x & 0x3333) + ((x >> 2) & 0x3333);
   x = (x + (x >> 4)) & 0x0F0F;
@@ -31,11 +31,15 @@ inline int ones(uint32_t x) {
 // drawing objects of O when it has any (between the durational bytes and the
 // rest's or chord's own).
 template <typename DRAW>
-void write_durational(Record& r, const TNOTEOBJECT* O, DRAW draw) {
+BREVANE_INLINE void write_durational(Record& r, const TNOTEOBJECT* O, DRAW draw) {
   // ScoreData keeps the rest's length in its own field; the file takes it
-  // where a chord's NOTELENGTH goes.
+  // where a chord's NOTELENGTH goes.  The fields are read before any byte is
+  // stored (a store could alias them).
   const bool rest = O->NOTETYP == NO_REST;
   const int16_t length = rest ? O->RESTLENGTH : O->NOTELENGTH;
+  const bool grace = O->GRACENOTE;
+  const bool drawn = O->QDRAWOBJECTS.COUNT > 0;
+  const int16_t tuplet = O->TUPLET;
   // Halving DUR while it is above 1, counting the halvings (CNT) and the odd
   // values met (DOT), leaves CNT = the position of the highest 1 bit and
   // DOT = the number of 1 bits below it; for a length of 1 or less both are 0.
@@ -46,15 +50,14 @@ void write_durational(Record& r, const TNOTEOBJECT* O, DRAW draw) {
     CNT = std::bit_width(DUR) - 1;
     DOT = ones(DUR) - 1;
   }
-  if (O->GRACENOTE) DOT += 4 + 16;
+  if (grace) DOT += 4 + 16;
   r.byte(static_cast<uint8_t>(DOT));  // at most 14 + 20
-  const bool drawn = O->QDRAWOBJECTS.COUNT > 0;
   int FLAGS = drawn ? 64 : 0;
-  if (O->TUPLET > 0) FLAGS += 32;
+  if (tuplet > 0) FLAGS += 32;
   if (CNT > 9)
     fail("duration " + std::to_string(length) + " is too long for a " + (rest ? "rest" : "note"));
   r.byte(static_cast<uint8_t>(LEN[CNT] + FLAGS));
-  if (O->TUPLET > 0) r.byte(narrow_to_byte(O->TUPLET, "tuplet number"));
+  if (tuplet > 0) r.byte(narrow_to_byte(tuplet, "tuplet number"));
   if (drawn) {
     r.suspend();
     draw(O);
@@ -62,50 +65,45 @@ void write_durational(Record& r, const TNOTEOBJECT* O, DRAW draw) {
   }
 }
 
-inline void write_chord_part(Record& r, const TNOTEOBJECT* C) {
+BREVANE_INLINE void write_chord_part(Record& r, const TNOTEOBJECT* C) {
+  // The fields are read before any byte is stored (a store could alias them).
+  const bool grace = C->GRACENOTE;
+  const int16_t beam = C->BEAMMODE;
+  const int16_t articulation = C->ARTICULATION;
+  const TNOTEARRAY& notes = C->NOTEBASE;
+  const int count = notes.COUNT;
   int FLAGS = 0;
-  if (C->GRACENOTE) FLAGS += 4;
-  if (C->BEAMMODE > 0) FLAGS += 1;
-  if (C->ARTICULATION > 0) FLAGS += 8;
+  if (grace) FLAGS += 4;
+  if (beam > 0) FLAGS += 1;
+  if (articulation > 0) FLAGS += 8;
   r.byte(static_cast<uint8_t>(FLAGS));
-  if (FLAGS & 1) r.byte(narrow_to_byte(C->BEAMMODE, "beam code"));
+  if (FLAGS & 1) r.byte(narrow_to_byte(beam, "beam code"));
   if (FLAGS & 4) {
     r.byte(1);
     r.byte(0);
   }
   if (FLAGS & 8) {
     r.byte(0);
-    r.byte(narrow_to_byte(C->ARTICULATION, "articulation code"));
+    r.byte(narrow_to_byte(articulation, "articulation code"));
   }
-  const TNOTEARRAY& notes = C->NOTEBASE;
-  if (notes.COUNT == 0) {  // the empty chord "[]": one note, pitch 0, accidental 0
+  if (count == 0) {  // the empty chord "[]": one note, pitch 0, accidental 0
     r.uinteger(1);
     r.byte(0);
     r.byte(0);
     return;
   }
-  if (notes.COUNT < 0 || notes.COUNT > 8)
-    fail("chord of " + std::to_string(notes.COUNT) + " notes cannot be written (at most 8)");
-  r.uinteger(notes.COUNT);
-  for (int i = 0; i < notes.COUNT; ++i) {
-    r.byte(notes.NOTE[i]);
-    r.byte(notes.ACC[i]);
+  if (count < 0 || count > 8)
+    fail("chord of " + std::to_string(count) + " notes cannot be written (at most 8)");
+  uint8_t pairs[16];
+  for (int i = 0; i < count; ++i) {
+    pairs[2 * i] = notes.NOTE[i];
+    pairs[2 * i + 1] = notes.ACC[i];
   }
+  r.uinteger(static_cast<int16_t>(count));
+  for (int i = 0; i < 2 * count; ++i) r.byte(pairs[i]);
 }
 
-}  // namespace
-
-void WriteCapella::write_meter(Record& r, int16_t NUM, int16_t D, bool ALLABREVE) {
-  r.byte(narrow_to_byte(NUM, "meter numerator"));
-  int N = 1;
-  for (int M = D; M > 1; M /= 2) ++N;
-  if (ALLABREVE) N += 128;
-  r.byte(static_cast<uint8_t>(N));  // at most 15 + 128
-}
-
-namespace {
-
-inline void write_clef(Record& r, TCLEF C) {
+BREVANE_INLINE void write_clef(Record& r, TCLEF C) {
   switch (C) {
     case SOPRAN:
       r.byte(88);

@@ -135,11 +135,11 @@ void WriteCapella::WRITESTAVE(const TSTAVE* S) {
 
 void WriteCapella::WRITEVOICE(const TVOICE* V) {
   {
-    Record r(*out_, 8 + kFontRoom);
+    Record r(*out_, 8);
     r.byte(67);  // 'C'
     r.byte(10);
     r.byte(1);
-    write_logfont(r, TIMES_12);
+    put_font(r, TIMES_12, 8);
     r.byte(0);
     r.byte(0);
     r.uinteger(V->QNOTEOBJECT.COUNT);

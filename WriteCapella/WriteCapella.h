@@ -80,7 +80,24 @@ class WriteCapella {
   static constexpr size_t kFontRoom = 64;
   // WRITELOGFONT and WRITEMETER into a record that has room for them.
   void write_logfont(Record& r, TFONT FONTINDEX);
-  static void write_meter(Record& r, int16_t NUM, int16_t D, bool ALLABREVE);
+  // The same for a font met before (one byte), inline; a font's first use is
+  // written by WRITELOGFONT, after which `room` bytes are reserved again.
+  BREVANE_INLINE void put_font(Record& r, TFONT FONTINDEX, size_t room) {
+    if (FONTINDEX <= LASTFONT && score_.FONTINDEXUSED[FONTINDEX] > 0) {
+      r.byte(narrow_to_byte(score_.FONTINDEXUSED[FONTINDEX], "font number"));
+      return;
+    }
+    r.suspend();
+    WRITELOGFONT(FONTINDEX);
+    r.resume(room);
+  }
+  static BREVANE_INLINE void write_meter(Record& r, int16_t NUM, int16_t D, bool ALLABREVE) {
+    r.byte(narrow_to_byte(NUM, "meter numerator"));
+    int N = 1;
+    for (int M = D; M > 1; M /= 2) ++N;
+    if (ALLABREVE) N += 128;
+    r.byte(static_cast<uint8_t>(N));  // at most 15 + 128
+  }
 
   ScoreData& score_;
   ClosedSink closed_;

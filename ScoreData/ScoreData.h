@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Failure.h"
+#include "Inline.h"
 #include "NodeArena.h"
 
 namespace brevane {

@@ -38,16 +38,9 @@
 #include <string_view>
 
 #include "../ScoreData/ByteSink.h"
+#include "../ScoreData/Inline.h"
 
 namespace brevane {
-
-// For the small writing helpers that take a Record: inlined always, so that
-// the record's pointer stays in a register.
-#if defined(__GNUC__) || defined(__clang__)
-#define BREVANE_INLINE inline __attribute__((always_inline))
-#else
-#define BREVANE_INLINE inline
-#endif
 
 // The most a counted string holds; longer texts are cut to this.
 constexpr size_t kMaxStringLength = 255;
@@ -101,6 +94,8 @@ inline void put_point(ByteSink& out, int16_t x, int16_t y, const char* what = "p
 // begins, and what was stored is handed to the sink when it ends, also when a
 // failure ends it early, so that every byte before the failing value is in
 // the sink, as with the put_ functions.  The encodings are those above.
+// Helpers that take a Record are BREVANE_INLINE, so that its pointer stays
+// in a register.
 class Record {
  public:
   BREVANE_INLINE Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)) {}

@@ -116,6 +116,66 @@ TEST(Encoding, PointIsTwoCompactSignedIntegers) {
   EXPECT_EQ(hex(s.bytes()), "03 7F");
 }
 
+// A Record writes what the put_ functions write, and on a failure leaves
+// every byte before the failing value in the sink.
+TEST(Encoding, RecordWritesTheSameBytesAsThePutFunctions) {
+  for (int v = INT16_MIN; v <= INT16_MAX; ++v) {
+    const auto i = static_cast<int16_t>(v);
+    MemorySink a, b;
+    std::string ra = reason_of([&] { put_integer(a, i); });
+    std::string rb = reason_of([&] {
+      Record r(b, 8);
+      r.integer(i);
+    });
+    ASSERT_EQ(ra, rb) << v;
+    ASSERT_EQ(hex(a.bytes()), hex(b.bytes())) << v;
+    MemorySink c, d;
+    ra = reason_of([&] { put_unsigned(c, i); });
+    rb = reason_of([&] {
+      Record r(d, 8);
+      r.uinteger(i);
+    });
+    ASSERT_EQ(ra, rb) << v;
+    ASSERT_EQ(hex(c.bytes()), hex(d.bytes())) << v;
+  }
+  for (size_t n : {size_t{0}, size_t{1}, size_t{253}, size_t{254}, size_t{255}, size_t{300}}) {
+    const std::string text(n, 'x');
+    MemorySink a, b;
+    put_string(a, text);
+    put_point(a, -5, 1100);
+    put_bool(a, true);
+    put_word(a, 515);
+    {
+      Record r(b, kMaxStringLength + 3 + 6 + 1 + 2);
+      r.string(text);
+      r.point(-5, 1100);
+      r.boolean(true);
+      r.word(515);
+    }
+    EXPECT_EQ(hex(a.bytes()), hex(b.bytes())) << n;
+  }
+}
+
+TEST(Encoding, RecordLeavesTheBytesBeforeAFailureInTheSink) {
+  MemorySink s;
+  s.put('\x01');
+  EXPECT_EQ(reason_of([&] {
+              Record r(s, 16);
+              r.byte(2);
+              r.point(3, -32768, "text position");
+              r.byte(4);
+            }),
+            "text position -32768 is below -32766, the smallest the score file holds");
+  EXPECT_EQ(hex(s.bytes()), "01 02 03 7F");
+  EXPECT_EQ(reason_of([&] {
+              Record r(s, 16);
+              r.word(0x0605);
+              r.uinteger(-3, "tempo");
+            }),
+            "tempo -3 is negative");
+  EXPECT_EQ(hex(s.bytes()), "01 02 03 7F 05 06");
+}
+
 TEST(Encoding, NarrowToByte) {
   EXPECT_EQ(narrow_to_byte(0, "key signature"), 0);
   EXPECT_EQ(narrow_to_byte(255, "key signature"), 255);

@@ -18,6 +18,19 @@ constexpr uint8_t LEN[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
 // of eight notes: 2 + 3 + 6 + 1 + 16), and a staff sign.
 constexpr size_t kNoteRoom = 32;
 
+// The failures, out of line: the writing code stays small.
+[[noreturn]] void fail_duration(int16_t length, bool rest) {
+  fail("duration " + std::to_string(length) + " is too long for a " + (rest ? "rest" : "note"));
+}
+[[noreturn]] void fail_clef(TCLEF C) { fail("cannot write clef " + std::to_string(C)); }
+[[noreturn]] void fail_kind(TNOTEOBJECTTYP kind) {
+  if (kind == NO_SLUR) fail("cannot write a slur note object");
+  fail("cannot write a note object of kind " + std::to_string(kind));
+}
+[[noreturn]] void fail_chord_size(int count) {
+  fail("chord of " + std::to_string(count) + " notes cannot be written (at most 8)");
+}
+
 // The number of 1 bits of a 16-bit value (std::popcount may be a library
 // call where the processor's instruction is not assumed).
 BREVANE_INLINE int ones(uint32_t x) {
@@ -54,8 +67,7 @@ BREVANE_INLINE void write_durational(Record& r, const TNOTEOBJECT* O, DRAW draw)
   r.byte(static_cast<uint8_t>(DOT));  // at most 14 + 20
   int FLAGS = drawn ? 64 : 0;
   if (tuplet > 0) FLAGS += 32;
-  if (CNT > 9)
-    fail("duration " + std::to_string(length) + " is too long for a " + (rest ? "rest" : "note"));
+  if (CNT > 9) fail_duration(length, rest);
   r.byte(static_cast<uint8_t>(LEN[CNT] + FLAGS));
   if (tuplet > 0) r.byte(narrow_to_byte(tuplet, "tuplet number"));
   if (drawn) {
@@ -92,15 +104,12 @@ BREVANE_INLINE void write_chord_part(Record& r, const TNOTEOBJECT* C) {
     r.byte(0);
     return;
   }
-  if (count < 0 || count > 8)
-    fail("chord of " + std::to_string(count) + " notes cannot be written (at most 8)");
-  uint8_t pairs[16];
-  for (int i = 0; i < count; ++i) {
-    pairs[2 * i] = notes.NOTE[i];
-    pairs[2 * i + 1] = notes.ACC[i];
-  }
+  if (count < 0 || count > 8) fail_chord_size(count);
   r.uinteger(static_cast<int16_t>(count));
-  for (int i = 0; i < 2 * count; ++i) r.byte(pairs[i]);
+  for (int i = 0; i < count; ++i) {
+    r.byte(notes.NOTE[i]);
+    r.byte(notes.ACC[i]);
+  }
 }
 
 BREVANE_INLINE void write_clef(Record& r, TCLEF C) {
@@ -115,7 +124,7 @@ BREVANE_INLINE void write_clef(Record& r, TCLEF C) {
       r.byte(90);
       return;
   }
-  fail("cannot write clef " + std::to_string(C));
+  fail_clef(C);
 }
 
 }  // namespace
@@ -186,8 +195,7 @@ void WriteCapella::WRITENOTEOBJECT(const TNOTEOBJECT* O) {
   }
   // No reader creates a slur note object (or any other kind): reaching this
   // is a fault.  The two head bytes are already written.
-  if (O->NOTETYP == NO_SLUR) fail("cannot write a slur note object");
-  fail("cannot write a note object of kind " + std::to_string(O->NOTETYP));
+  fail_kind(O->NOTETYP);
 }
 
 }  // namespace brevane

@@ -89,5 +89,29 @@ TEST(NodePool, ScoreNodesStartFromTheirInitialValues) {
   EXPECT_GE(s.tree_bytes(), 301 * sizeof(TNOTEOBJECT));
 }
 
+// The small fields of a note object sit in the padding of its drawing-object
+// queue: handing the queue over must leave them as they were.
+TEST(NoteObject, HandingOverDrawingObjectsKeepsTheFieldsBesideTheQueue) {
+  ScoreData s;
+  TNOTEARRAY notes;
+  notes.COUNT = 1;
+  s.ADDCHORD(notes, 32, true);
+  PNOTEOBJECT chord = s.PACTNOTEOBJECT;
+  chord->TUPLET = -2;
+  s.ADDDRAWOBJECT(T_SLUROBJ);
+  s.ADDDRAWOBJECT(T_BRACKETOBJ);
+  s.APPLYDRAWOBJECTS(chord);
+  EXPECT_EQ(chord->QDRAWOBJECTS.COUNT, 2);
+  EXPECT_EQ(chord->TUPLET, -2);
+  EXPECT_TRUE(chord->GRACENOTE);
+  EXPECT_EQ(chord->NOTETYP, NO_CHORD);
+  EXPECT_EQ(chord->NOTEBASE.COUNT, 1);
+  TQUEUE<TDRAWOBJECT> empty;
+  chord->QDRAWOBJECTS = empty;
+  EXPECT_EQ(chord->TUPLET, -2);
+  EXPECT_TRUE(chord->GRACENOTE);
+  EXPECT_EQ(chord->NOTETYP, NO_CHORD);
+}
+
 }  // namespace
 }  // namespace brevane

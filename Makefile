@@ -37,6 +37,13 @@ demo: all
 	@test -f $(DEMO_SCORE)
 	@echo "== score written to $(DEMO_SCORE) ($$(wc -c < $(DEMO_SCORE)) bytes)"
 
+# Builds the fuzz targets with clang in build-fuzz and runs each of them for
+# FUZZ_SECONDS seconds: make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 60
+
+fuzz:
+	FUZZ_BUILD=build-fuzz fuzz/run $(FUZZ_SECONDS)
+
 # Installs the program and its manual page: make install PREFIX=$$HOME/.local
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

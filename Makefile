@@ -50,3 +50,19 @@ install: all
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz
+
+# The program against the reference converter in tools/oracle: the shared tune
+# books and generated inputs, in normal and debug mode.
+CORPUS ?= ../shared/corpus
+DIFF_COUNT ?= 1500
+.PHONY: difftest
+difftest: all
+	python3 tools/oracle/test_abc2cap.py
+	@tmp=$$(mktemp -d); trap 'rm -rf $$tmp' EXIT; \
+	python3 tools/oracle/gen.py 1 $$tmp/gen $(DIFF_COUNT) $(CORPUS) && \
+	python3 tools/oracle/difftest.py $(BUILD)/brevane $$tmp/gen && \
+	python3 tools/oracle/difftest.py $(BUILD)/brevane $$tmp/gen --debug && \
+	if [ -d $(CORPUS) ]; then \
+	  python3 tools/oracle/difftest.py $(BUILD)/brevane $(CORPUS) && \
+	  python3 tools/oracle/difftest.py $(BUILD)/brevane $(CORPUS) --debug; \
+	else echo "difftest: no tune books at $(CORPUS), skipped"; fi

@@ -1,0 +1,1352 @@
+#!/usr/bin/env python3
+"""abc2cap: reference converter from ABC notation text to a .cap score file.
+
+Usage:
+    python3 abc2cap.py INPUT.abc OUTPUT.cap [--console CONSOLE.txt] [--debug]
+
+In-process use:
+    convert(data: bytes, debug=False) -> (score_bytes_or_None, console_bytes, reason_or_None)
+
+Standard library only.  Every value that the converter keeps as a 16-bit
+signed integer is range checked; a violation aborts the whole conversion
+(no score is produced).
+"""
+
+import sys
+
+
+class Failure(Exception):
+    """Anything that aborts a conversion."""
+
+
+def fail(reason):
+    raise Failure(reason)
+
+
+MAXINT = 32767
+MAXQUEUE = 32767
+
+# note object kinds (ordinal = kind byte in the file)
+NO_REST, NO_CHORD, NO_CLEF, NO_KEY, NO_METER, NO_BAR, NO_SLUR = range(7)
+
+# drawing object kinds
+T_SIMPLETEXTOBJ = 3
+T_SLUROBJ = 9
+T_VOLTAOBJ = 12
+T_BRACKETOBJ = 13
+
+# bar kinds
+BAR_SINGLE, BAR_DOUBLE, BAR_END, BAR_REPEND, BAR_REPSTART, BAR_REPENDSTART = range(6)
+
+# clefs
+SOPRAN, TENOR, BASS = range(3)
+
+# fonts
+(FIRSTFONT, TIMES_08, TIMES_10, TIMES_12, ARIAL_06, ARIAL_08, ARIAL_10,
+ ARIAL_12, CAPELLA_12, LASTFONT) = range(10)
+
+# pending accidental
+ACC_NONE, ACC_B, ACC_BB, ACC_X, ACC_XX, ACC_R = range(6)
+
+WS = bytes(range(33))          # characters trimmed by the end-of-tune test
+
+# letter value of a note letter, None for any other character
+NOTEVAL = [None] * 256
+for _i, _ch in enumerate(b'cdefg'):
+    NOTEVAL[_ch] = _i
+NOTEVAL[ord('a')] = 5
+NOTEVAL[ord('b')] = 6
+for _i, _ch in enumerate(b'CDEFG'):
+    NOTEVAL[_ch] = _i - 7
+NOTEVAL[ord('A')] = -2
+NOTEVAL[ord('B')] = -1
+
+IS_LETTER = [False] * 256       # A-G, a-g
+for _ch in b'ABCDEFGabcdefg':
+    IS_LETTER[_ch] = True
+
+# characters that certainly go straight to the note element reader
+NOTE_START = [False] * 256
+for _ch in b'ABCDEFGabcdefgz^_=.uvw~xyhijklmnopqrst0123456789':
+    NOTE_START[_ch] = True
+NOTE_START[ord('w')] = True
+
+KEYNUM = {ord('C'): 0, ord('D'): 2, ord('E'): 4, ord('F'): -1,
+          ord('G'): 1, ord('A'): 3, ord('B'): 5}
+
+MODES = {b'ION': (0, 0), b'DOR': (-2, -1), b'PHR': (-4, -2), b'LYD': (1, -3),
+         b'MIX': (-1, -4), b'AEO': (-3, -5), b'LOC': (-5, -6), b'MAJ': (0, 0)}
+
+
+def _upper(c):
+    return c - 32 if 97 <= c <= 122 else c
+
+
+# ---------------------------------------------------------------------------
+# score tree
+# ---------------------------------------------------------------------------
+
+class System(object):
+    __slots__ = ('staves', 'tempo', 'beam')
+
+    def __init__(self):
+        self.staves = []
+        self.tempo = 120
+        self.beam = 2
+
+
+class Stave(object):
+    __slots__ = ('voices', 'topdist', 'mult', 'quot', 'ab')
+
+    def __init__(self):
+        self.voices = []
+        self.topdist = 0
+        self.mult = 0
+        self.quot = 0
+        self.ab = False
+
+
+class Voice(object):
+    __slots__ = ('objs',)
+
+    def __init__(self):
+        self.objs = []
+
+
+class NoteObj(object):
+    __slots__ = ('typ', 'draws', 'tuplet', 'grace', 'length', 'notes',
+                 'beam', 'artic', 'val', 'mult', 'quot', 'ab')
+
+    def __init__(self, typ):
+        self.typ = typ
+        self.draws = None
+        self.tuplet = 0
+        self.grace = False
+        self.length = 0
+        self.notes = None      # flat list p1, a1, p2, a2, ... (bytes)
+        self.beam = 0
+        self.artic = 0
+        self.val = 0           # bar kind, key, clef
+        self.mult = 0
+        self.quot = 0
+        self.ab = False
+
+
+# a drawing object is a list: [kind, value] for slur / volta / bracket,
+# [kind, text, font, align, dx, dy] for texts
+
+
+# ---------------------------------------------------------------------------
+# reader
+# ---------------------------------------------------------------------------
+
+class Reader(object):
+
+    def __init__(self, data, debug):
+        cut = data.find(b'\x1a')
+        if cut >= 0:
+            data = data[:cut]
+        parts = data.split(b'\n')
+        if parts and parts[-1] == b'':
+            parts.pop()
+        self.lines = [p.replace(b'\r', b'')[:255] for p in parts]
+        self.nlines = len(self.lines)
+        self.li = 0
+        self.debug = debug
+        self.con = bytearray()
+
+        # cursor
+        self.line = b''
+        self.n = 0
+        self.pos = 0
+        self.c = 0
+
+        # score model
+        self.systems = []
+        self.pactsystem = None
+        self.pactstave = None
+        self.pactvoice = None
+        self.pactnoteobject = None
+        self.pending = []
+
+        # parser state
+        self.newtune = False
+        self.nolinebreak = False
+        self.key = 7
+        self.dur = 0
+        self.newkey = False
+        self.isgrace = False
+        self.noteerror = False
+        self.tuplet = 0
+        self.tupcount = 0
+        self.br = 0
+        self.bractive = False
+        self.artic = 0
+        self.bardist = 0
+        self.acc = [16] * 7
+        self.newacc = ACC_NONE
+
+        # tempo: mult, quot, notes per minute
+        self.t_mult, self.t_quot, self.t_npm = 1, 4, 120
+        self.g_tempo = (1, 4, 120)
+        # meter
+        self.m_mult = self.m_quot = 0
+        self.m_ab = False
+        self.m_changed = False
+        self.g_meter = (0, 0, False)
+        # unit note length
+        self.nl_len = 0
+        self.nl_changed = False
+        self.g_nl = (0, False)
+
+    # ---- cursor ---------------------------------------------------------
+
+    def skipline(self):
+        if self.debug:
+            if self.pos < self.n:
+                self.con += self.line[self.pos + 1:]
+            self.con.append(10)
+        if self.li < self.nlines:
+            line = self.lines[self.li]
+            self.li += 1
+        else:
+            line = b''
+        self.line = line
+        self.n = len(line)
+        self.pos = 0
+        if self.n:
+            self.c = line[0]
+            if self.debug:
+                self.con.append(self.c)
+        else:
+            self.c = 10
+
+    def nextchar(self):
+        p = self.pos + 1
+        if p >= self.n:
+            self.pos = self.n
+            self.c = 10
+        else:
+            self.pos = p
+            c = self.line[p]
+            self.c = c
+            if self.debug:
+                self.con.append(c)
+
+    def advance(self, k):
+        """k times nextchar."""
+        pos = self.pos
+        n = self.n
+        newpos = pos + k
+        if newpos >= n:
+            if self.debug and pos + 1 < n:
+                self.con += self.line[pos + 1:n]
+            self.pos = n
+            self.c = 10
+        else:
+            if self.debug:
+                self.con += self.line[pos + 1:newpos + 1]
+            self.pos = newpos
+            self.c = self.line[newpos]
+
+    def c2(self):
+        p = self.pos + 1
+        return self.line[p] if p < self.n else 0
+
+    def c3(self):
+        p = self.pos + 2
+        return self.line[p] if p < self.n else 0
+
+    def skipspace(self):
+        while self.c == 32:
+            self.nextchar()
+
+    def readdigit(self):
+        while self.c == 32:
+            self.nextchar()
+        d = 0
+        c = self.c
+        while 48 <= c <= 57:
+            d = d * 10 + (c - 48)
+            if d > MAXINT:
+                fail('number above 32767')
+            self.nextchar()
+            c = self.c
+        return d
+
+    def eof(self):
+        return self.li >= self.nlines
+
+    # ---- score building -------------------------------------------------
+
+    def addsystem(self):
+        s = System()
+        self.systems.append(s)
+        if len(self.systems) > MAXQUEUE:
+            fail('queue count above 32767 (systems)')
+        self.pactsystem = s
+        self.pactstave = None
+        self.pactvoice = None
+
+    def addstave(self, dist):
+        if self.pactsystem is None:
+            self.addsystem()
+        st = Stave()
+        staves = self.pactsystem.staves
+        staves.append(st)
+        if len(staves) > MAXQUEUE:
+            fail('queue count above 32767 (staves)')
+        self.pactstave = st
+        self.pactvoice = None
+        st.topdist = dist
+
+    def addvoice(self):
+        if self.pactstave is None:
+            self.addstave(0)
+        v = Voice()
+        voices = self.pactstave.voices
+        voices.append(v)
+        if len(voices) > MAXQUEUE:
+            fail('queue count above 32767 (voices)')
+        self.pactvoice = v
+
+    def addnoteobject(self, typ):
+        if self.pactvoice is None:
+            self.addvoice()
+        o = NoteObj(typ)
+        objs = self.pactvoice.objs
+        objs.append(o)
+        if len(objs) > MAXQUEUE:
+            fail('queue count above 32767 (note objects)')
+        self.pactnoteobject = o
+        return o
+
+    def adddrawobject(self, d):
+        p = self.pending
+        p.append(d)
+        if len(p) > MAXQUEUE:
+            fail('queue count above 32767 (pending drawing objects)')
+        return d
+
+    def applydrawobjects(self, o):
+        if self.pending:
+            o.draws = self.pending
+            self.pending = []
+
+    # ---- length, meter, tempo ---------------------------------------------
+
+    def read_notelength(self):
+        self.advance(2)
+        self.skipspace()
+        v = self.readdigit() * 256
+        if v > MAXINT:
+            fail('16-bit overflow: unit note length numerator')
+        self.nextchar()
+        d = self.readdigit()
+        if d == 0:
+            fail('division by zero: unit note length denominator')
+        return v // d
+
+    def getfrommeter(self):
+        if self.nl_changed:
+            return
+        q = self.m_quot
+        if q == 0:
+            self.nl_len = 32
+        elif 4 * self.m_mult < 3 * q:
+            self.nl_len = 16
+        else:
+            self.nl_len = 32
+
+    def read_meter(self):
+        self.advance(2)
+        self.skipspace()
+        if self.c == 67:  # C
+            self.nextchar()
+            if self.c == 124:
+                return 2, 2, True
+            return 4, 4, False
+        m = self.readdigit()
+        self.nextchar()
+        q = self.readdigit()
+        return m, q, False
+
+    def read_tempo(self):
+        self.advance(2)
+        self.skipspace()
+        mult, quot, npm = 1, 4, 120
+        c = self.c
+        if 49 <= c <= 57:
+            npm = self.readdigit()
+            if self.c == 47:
+                mult = npm
+                self.nextchar()
+                quot = self.readdigit()
+                self.nextchar()
+                npm = self.readdigit()
+        elif c == 67:
+            self.nextchar()
+            if 49 <= self.c <= 57:
+                mult = self.readdigit()
+            if self.c == 47:
+                self.nextchar()
+                if 49 <= self.c <= 57:
+                    quot = self.readdigit()
+            self.nextchar()
+            npm = self.readdigit()
+        return mult, quot, npm
+
+    def absolutetempo(self):
+        if self.t_quot == 0:
+            fail('division by zero: tempo beat denominator')
+        t = self.t_npm * self.t_mult * 4 // self.t_quot
+        if t > MAXINT:
+            fail('16-bit overflow: tempo')
+        return t
+
+    def setbar(self):
+        q = self.m_quot
+        if q == 0:
+            return False
+        b = (256 // q) * self.m_mult
+        if b > MAXINT:
+            fail('16-bit overflow: full bar length')
+        return b > self.bardist > 0
+
+    def barreset(self):
+        self.bardist = 0
+        self.acc = [16] * 7
+        self.newacc = ACC_NONE
+
+    # ---- key -----------------------------------------------------------
+
+    def readkey(self, inline):
+        self.advance(2)
+        self.skipspace()
+        c = self.c
+        valid = c != 10 and IS_LETTER[c]
+        special = False
+        if not valid:
+            special = (self.pos >= self.n
+                       or self.line[self.pos:self.pos + 4].upper() == b'NONE'
+                       or (inline and c == 93))
+        a = _upper(c)
+        self.nextchar()
+        cc = _upper(self.c)
+        if cc == 35 or cc == 66:
+            self.nextchar()
+        self.skipspace()
+        u = self.line[self.pos:self.pos + 3].upper()
+        if not valid:
+            if special:
+                self.key = 7
+                self.dur = 0
+            return
+        dur = a - 67
+        if dur < 0:
+            dur += 7
+        k = KEYNUM[a]
+        if cc == 35:
+            k += 7
+        elif cc == 66:
+            k -= 7
+        m = MODES.get(u)
+        if m is None:
+            if u and u[0] == 77:
+                m = (-3, -5)
+            else:
+                m = (0, 0)
+        k += m[0]
+        dur += m[1]
+        if dur < 0:
+            dur += 7
+        if k < -7:
+            k += 12
+        elif k > 7:
+            k -= 12
+        self.key = k + 7
+        if self.key == 0:
+            dur = 7
+        self.dur = dur
+
+    # ---- pitches, accidentals, durations --------------------------------
+
+    def acc_read(self):
+        a = 0
+        while True:
+            c = self.c
+            if c == 94:
+                a += 1
+            elif c == 95:
+                a -= 1
+            elif c == 61:
+                a = 16
+            else:
+                break
+            self.nextchar()
+        if a == 0:
+            self.newacc = ACC_NONE
+        elif a > 8:
+            self.newacc = ACC_R
+        elif a == 1:
+            self.newacc = ACC_X
+        elif a == -1:
+            self.newacc = ACC_B
+        elif a == 2:
+            self.newacc = ACC_XX
+        elif a == -2:
+            self.newacc = ACC_BB
+        else:
+            self.newacc = ACC_NONE
+
+    def acc_eval(self, note):
+        d = note % 7
+        na = self.newacc
+        acc = self.acc
+        if na != ACC_NONE:
+            if na == ACC_B:
+                acc[d] = 8
+            elif na == ACC_BB:
+                acc[d] = 0
+            elif na == ACC_X:
+                acc[d] = 24
+            elif na == ACC_XX:
+                acc[d] = 32
+            else:  # natural
+                if acc[d] != 16:
+                    acc[d] = 16
+                elif self.key > 7:
+                    acc[d] = 8
+                elif self.key < 7:
+                    acc[d] = 24
+                else:
+                    acc[d] = 16
+            self.newacc = ACC_NONE
+        return acc[d]
+
+    def readnote(self):
+        c = self.c
+        nv = NOTEVAL[c] if c < 256 else None
+        if nv is None:
+            self.noteerror = True
+            nv = 0
+        else:
+            self.noteerror = False
+        self.nextchar()
+        o = 0
+        while True:
+            c = self.c
+            if c == 39:
+                o += 1
+            elif c == 44:
+                o -= 1
+            else:
+                break
+            self.nextchar()
+        return 7 * o + nv - self.dur
+
+    def readnoteduration(self):
+        nl1 = 1
+        if 49 <= self.c <= 57:
+            nl1 = self.readdigit()
+        nl2 = 1
+        if self.c == 47:
+            self.nextchar()
+            if 49 <= self.c <= 57:
+                nl2 = self.readdigit()
+            else:
+                nl2 = 2
+        r = nl1 * self.nl_len // nl2
+        if r > MAXINT:
+            fail('16-bit overflow: note length')
+        return r
+
+    def readguitarchord(self):
+        while self.c == 34:
+            self.nextchar()
+            line = self.line
+            pos = self.pos
+            if pos < self.n:
+                q = line.find(b'"', pos)
+                if q >= 0:
+                    text = line[pos:q]
+                    self.advance(q - pos + 1)
+                else:
+                    text = line[pos:self.n]
+                    self.advance(self.n - pos)
+            else:
+                text = b''
+            self.adddrawobject([T_SIMPLETEXTOBJ, text[:255], TIMES_10, 1, 20, -100])
+
+    # ---- note element -------------------------------------------------------
+
+    def read_noteelement(self):
+        vnl = self.nl_len
+        vrest = False
+        notes = []
+        self.artic = 0
+        # decorations
+        while True:
+            c = self.c
+            if c == 46:
+                self.artic = 1
+            elif c == 117:
+                self.adddrawobject([T_SIMPLETEXTOBJ, b'Z', CAPELLA_12, 1, 20, -150])
+            elif c == 118:
+                self.adddrawobject([T_SIMPLETEXTOBJ, b'Y', CAPELLA_12, 1, 20, -150])
+            elif c == 126:
+                self.adddrawobject([T_SIMPLETEXTOBJ, b'w', CAPELLA_12, 1, 20, -150])
+            else:
+                break
+            self.nextchar()
+        # body
+        if self.c == 91:
+            self.nextchar()
+            count = 0
+            while self.c != 93 and self.pos < self.n:
+                if self.c == 34:
+                    self.readguitarchord()
+                count += 1
+                if count > 8:
+                    fail('chord with more than 8 heads')
+                self.acc_read()
+                p = self.readnote()
+                notes.append(p & 0xFF)
+                notes.append(self.acc_eval(p))
+                vnl = self.readnoteduration()
+            self.nextchar()
+        else:
+            self.skipspace()
+            if self.c == 122:
+                vrest = True
+                self.nextchar()
+            else:
+                self.acc_read()
+                p = self.readnote()
+                notes.append(p & 0xFF)
+                notes.append(self.acc_eval(p))
+            vnl = self.readnoteduration()
+        # tie
+        if self.c == 45:
+            self.nextchar()
+            self.adddrawobject([T_SLUROBJ, 1])
+        # broken rhythm
+        c = self.c
+        if c == 60 or c == 62:
+            br = 0
+            while self.c == 62:
+                br += 1
+                self.nextchar()
+            while self.c == 60:
+                br -= 1
+                self.nextchar()
+            self.bractive = True
+        elif self.bractive:
+            self.bractive = False
+            br = -self.br
+        else:
+            br = 0
+        self.br = br
+        if br:
+            if br == -3:
+                vnl = vnl // 8
+            elif br == -2:
+                vnl = vnl // 4
+            elif br == -1:
+                vnl = vnl // 2
+            elif br == 1:
+                vnl = vnl // 2 + vnl
+            elif br == 2:
+                vnl = vnl // 2 + vnl + vnl // 4
+            elif br == 3:
+                vnl = vnl // 2 + vnl + vnl // 4 + vnl // 8
+            if vnl > MAXINT:
+                fail('16-bit overflow: broken rhythm length')
+        # tie again
+        if self.c == 45:
+            self.nextchar()
+            self.adddrawobject([T_SLUROBJ, 1])
+        # append
+        if vrest:
+            o = self.addnoteobject(NO_REST)
+            o.length = vnl
+            o.grace = False
+        elif not self.noteerror:
+            o = self.addnoteobject(NO_CHORD)
+            o.notes = notes
+            o.length = vnl
+            o.grace = self.isgrace
+            o.beam = 0
+            o.artic = self.artic
+        o = self.pactnoteobject
+        if o is not None:
+            self.applydrawobjects(o)
+            if self.tupcount > 0:
+                o.tuplet = self.tuplet
+                self.tupcount -= 1
+            else:
+                o.tuplet = 0
+        elif self.tupcount > 0:
+            self.tupcount -= 1
+        if not self.isgrace:
+            b = self.bardist + vnl
+            self.bardist = b if b <= MAXINT else MAXINT
+
+    # ---- body elements ------------------------------------------------------
+
+    def read_element(self):
+        c = self.c
+        if NOTE_START[c]:
+            self.read_noteelement()
+            return
+        if c == 92:  # backslash
+            self.nolinebreak = True
+            self.nextchar()
+        elif c == 33 or c == 43 or c == 32 or c == 41 or 72 <= c <= 90:
+            self.nextchar()
+        elif c == 37:  # comment
+            self.pos = self.n
+            self.c = 10
+        elif c == 91:  # [
+            c2 = self.c2()
+            if c2 in (75, 76, 77, 81, 86):
+                self.inline_field()
+            elif 49 <= c2 <= 57:
+                self.nextchar()
+                d = self.adddrawobject([T_VOLTAOBJ, 0])
+                d[1] = self.readdigit()
+            elif c2 == 124:
+                self.addbar(BAR_DOUBLE)
+                self.advance(2)
+                self.barreset()
+            else:
+                self.read_noteelement()
+        elif c == 123 or c == 125:
+            self.isgrace = (c == 123)
+            self.nextchar()
+            o = self.pactnoteobject
+            if o is not None and o.typ == NO_CHORD:
+                o.beam = 2
+        elif c == 34:
+            self.readguitarchord()
+        elif c == 40:  # (
+            c2 = self.c2()
+            if 50 <= c2 <= 57:
+                self.read_tuplet()
+            else:
+                self.read_slur()
+        elif c == 124:  # |
+            c2 = self.c2()
+            if 49 <= c2 <= 57:
+                self.nextchar()
+                d = self.adddrawobject([T_VOLTAOBJ, 0])
+                d[1] = self.readdigit()
+            elif c2 == 58:
+                self.addbar(BAR_REPSTART)
+                self.advance(2)
+                self.barreset()
+            elif c2 == 93:
+                self.addbar(BAR_END)
+                self.advance(2)
+                self.barreset()
+            else:
+                self.nextchar()
+                if self.c == 124:
+                    self.addbar(BAR_DOUBLE)
+                    self.nextchar()
+                elif self.setbar():
+                    self.addbar(BAR_SINGLE)
+                self.barreset()
+        elif c == 58:  # :
+            c2 = self.c2()
+            if c2 == 124 and 49 <= self.c3() <= 57:
+                self.addbar(BAR_REPEND)
+                self.advance(2)
+                self.barreset()
+                d = self.adddrawobject([T_VOLTAOBJ, 0])
+                d[1] = self.readdigit()
+            elif c2 == 58:
+                self.addbar(BAR_REPENDSTART)
+                self.advance(2)
+                self.barreset()
+            elif c2 == 124:
+                self.addbar(BAR_REPEND)
+                self.advance(2)
+                self.barreset()
+            else:
+                self.read_noteelement()
+        else:
+            self.read_noteelement()
+
+    def addbar(self, kind):
+        o = self.addnoteobject(NO_BAR)
+        o.val = kind
+
+    def inline_field(self):
+        self.nextchar()
+        c = self.c
+        if c == 77:
+            self.m_mult, self.m_quot, self.m_ab = self.read_meter()
+            self.m_changed = True
+        elif c == 76:
+            self.nl_len = self.read_notelength()
+            self.nl_changed = True
+        elif c == 75:
+            self.readkey(True)
+            self.newkey = True
+        elif c == 81:
+            self.t_mult, self.t_quot, self.t_npm = self.read_tempo()
+        if self.pos < self.n:
+            q = self.line.find(b']', self.pos)
+            if q < 0:
+                self.advance(self.n - self.pos)
+            else:
+                self.advance(q - self.pos + 1)
+
+    def read_slur(self):
+        self.nextchar()
+        line = self.line
+        base = self.pos - 1          # 1-based index I into NEXTLINE -> line[base + I]
+        L = self.n - self.pos
+        nn = 0
+        i = 1
+        while i < L:
+            ch = line[base + i]
+            if ch == 41 and nn >= 2:
+                break
+            if ch == 34:
+                i += 1
+                while i < L and line[base + i] != 34:
+                    i += 1
+                ch = line[base + i]
+            if IS_LETTER[ch]:
+                nn += 1
+            i += 1
+        self.adddrawobject([T_SLUROBJ, nn - 1])
+
+    def read_tuplet(self):
+        self.nextchar()
+        p = self.readdigit()
+        if self.c == 58:
+            self.nextchar()
+            self.readdigit()
+            if self.c == 58:
+                self.nextchar()
+                self.readdigit()
+        self.adddrawobject([T_BRACKETOBJ, p])
+        m = p % 16
+        self.tupcount = m
+        self.tuplet = m if p in (3, 6, 12) else m + 16
+
+    # ---- tunes and file -------------------------------------------------
+
+    def is_tunestart(self):
+        c = self.c
+        return (c == 88 or c == 84) and self.c2() == 58
+
+    def parse(self):
+        self.g_meter = (4, 4, False)
+        self.g_tempo = (1, 4, 120)
+        self.g_nl = (0, False)
+        self.skipline()
+        while True:
+            if self.is_tunestart():
+                break
+            if self.eof():
+                break
+            if self.c2() == 58:
+                c = self.c
+                if c == 76:
+                    self.g_nl = (self.read_notelength(), True)
+                elif c == 81:
+                    self.g_tempo = self.read_tempo()
+                elif c == 77:
+                    self.g_meter = self.read_meter()
+            self.skipline()
+        while not self.eof():
+            if self.is_tunestart():
+                self.read_tune()
+            else:
+                self.skipline()
+
+    def read_tune(self):
+        # per-tune resets
+        self.acc = [16] * 7
+        self.newacc = ACC_NONE
+        self.t_mult, self.t_quot, self.t_npm = self.g_tempo
+        self.nl_len, self.nl_changed = self.g_nl
+        self.m_mult, self.m_quot, self.m_ab = self.g_meter
+        self.m_changed = False
+        self.newtune = True
+        act_x = b''
+        act_t = b''
+        act_c = b''
+        self.bardist = 0
+        if self.nl_len == 0 and not self.nl_changed:
+            if self.m_quot == 0:
+                self.nl_len = 32
+            elif 4 * self.m_mult < 3 * self.m_quot:
+                self.nl_len = 16
+            else:
+                self.nl_len = 32
+        debug = self.debug
+        while True:
+            line = self.line
+            if not line.strip(WS):
+                break
+            c = self.c
+            if c == 37 or c == 47:
+                self.skipline()
+                continue
+            if 65 <= c <= 90 and self.c2() == 58:
+                if c == 88:      # X
+                    if act_x:
+                        act_x = (act_x + b'\r\n' + line)[:255]
+                    else:
+                        act_x = line
+                    if not debug:
+                        self.con += b'\n' + line + b'\n'
+                    self.skipline()
+                elif c == 84:    # T
+                    self.nextchar()
+                    self.nextchar()
+                    text = self.line[self.pos:]
+                    if act_t:
+                        act_t = (act_t + b'  -  ' + text)[:255]
+                    else:
+                        act_t = text
+                    if not debug:
+                        self.con += b'Title: ' + text + b'\n'
+                    self.skipline()
+                elif c == 77:    # M
+                    self.m_mult, self.m_quot, self.m_ab = self.read_meter()
+                    self.m_changed = True
+                    self.getfrommeter()
+                    self.skipline()
+                elif c == 76:    # L
+                    self.nl_len = self.read_notelength()
+                    self.nl_changed = True
+                    self.skipline()
+                elif c == 75:    # K
+                    self.readkey(False)
+                    self.newkey = True
+                    self.skipline()
+                elif c == 81:    # Q
+                    self.t_mult, self.t_quot, self.t_npm = self.read_tempo()
+                    self.skipline()
+                elif c == 80 or c == 86:   # P, V
+                    self.skipline()
+                elif c in (66, 67, 78, 79, 82, 90):  # B C N O R Z
+                    if act_c:
+                        act_c = (act_c + b'\r\n' + line)[:255]
+                    else:
+                        act_c = line
+                    self.skipline()
+                    while self.n > 0 and self.c2() != 58:
+                        if act_c:
+                            act_c = (act_c + b'\r\n' + self.line)[:255]
+                        else:
+                            act_c = self.line
+                        self.skipline()
+                else:
+                    self.skipline()
+                    while self.n > 0 and self.c2() != 58:
+                        self.skipline()
+                continue
+            # music line
+            if self.nolinebreak:
+                self.nolinebreak = False
+                if self.newkey or self.m_changed:
+                    self.addbar(BAR_DOUBLE)
+                if self.newkey:
+                    o = self.addnoteobject(NO_KEY)
+                    o.val = self.key
+                    self.newkey = False
+                if self.m_changed:
+                    o = self.addnoteobject(NO_METER)
+                    o.mult, o.quot, o.ab = self.m_mult, self.m_quot, self.m_ab
+                    self.m_changed = False
+            else:
+                self.addsystem()
+                if self.newtune:
+                    self.addstave(12)
+                    self.newtune = False
+                    self.t_mult, self.t_quot, self.t_npm = self.g_tempo
+                o = self.addnoteobject(NO_CLEF)
+                o.val = SOPRAN
+                if self.key != 7:
+                    o = self.addnoteobject(NO_KEY)
+                    o.val = self.key
+                self.newkey = False
+                if self.m_changed:
+                    o = self.addnoteobject(NO_METER)
+                    o.mult, o.quot, o.ab = self.m_mult, self.m_quot, self.m_ab
+                    self.m_changed = False
+            if act_x:
+                self.adddrawobject([T_SIMPLETEXTOBJ, act_x, TIMES_10, 0, -300, -150])
+                act_x = b''
+            if act_t:
+                self.adddrawobject([T_SIMPLETEXTOBJ, act_t, ARIAL_12, 1, 1100, -450])
+                act_t = b''
+            if act_c:
+                self.adddrawobject([T_SIMPLETEXTOBJ, act_c, ARIAL_06, 1, 1100, -380])
+                act_c = b''
+            st = self.pactstave
+            st.mult, st.quot, st.ab = self.m_mult, self.m_quot, self.m_ab
+            while self.pos < self.n:
+                self.read_element()
+            self.pactsystem.tempo = self.absolutetempo()
+            if self.m_quot == 8 and self.m_mult == 6:
+                self.pactsystem.beam = 3
+            self.skipline()
+
+
+# ---------------------------------------------------------------------------
+# writer
+# ---------------------------------------------------------------------------
+
+FONTPROPS = {
+    TIMES_08: (8000, b'Times New Roman', 0),
+    TIMES_10: (10000, b'Times New Roman', 0),
+    TIMES_12: (12000, b'Times New Roman', 0),
+    ARIAL_06: (6000, b'Arial', 0),
+    ARIAL_08: (8000, b'Arial', 0),
+    ARIAL_10: (10000, b'Arial', 0),
+    ARIAL_12: (12000, b'Arial', 0),
+    CAPELLA_12: (12000, b'capella3', 2),
+}
+
+
+def _fontrecord(fi):
+    size, name, typ = FONTPROPS.get(fi, (12000, b'Times New Roman', 0))
+    r = bytearray()
+    r.append(0)
+    r += bytes((size & 0xFF, size >> 8))
+    r += bytes(14)
+    r += b'\x90\x01'
+    r += bytes(4)
+    r.append(0)
+    r.append(typ)
+    r += b'\x03\x02'
+    r += b'\x00\x02'
+    r.append(0)
+    r.append(len(name))
+    r += name
+    return bytes(r)
+
+
+FONTREC = [_fontrecord(i) for i in range(10)]
+
+DURCODE = (8, 7, 6, 5, 4, 3, 2, 1, 0, 9)
+
+SLUR_LOW = bytes((0x14, 0xB0, 0x28, 0xA1, 0xEC, 0xA1, 0x00, 0xB0))
+SLUR_HIGH = bytes((0x20, 0xB0, 0x50, 0x88, 0xE0, 0x88, 0x00, 0xB0))
+SLUR_TAIL = bytes((0, 0, 6, 0, 100))
+VOLTA_MID = bytes((0xCE, 0x80, 0x96, 0x00, 0x80, 0x70, 0xFF, 0x00, 0x01))
+BRACKET_MID = bytes((0xFB, 0x80, 0x6A, 0xFF, 0x00, 0x80, 0x6A, 0xFF, 0x00, 0x01, 0x00))
+HEAD_TEXT = bytes((3, 0, 0, 0, 0x3E, 0, 0x00, 0xE0))
+HEAD_VOLTA = bytes((12, 0, 0, 0, 0x3E, 0, 0x00, 0xE0))
+
+
+def w_int(out, i):
+    m = i if i >= 0 else -i
+    if m < 127:
+        out.append(i & 0xFF)
+    elif m < 32767:
+        v = i & 0xFFFF
+        out.append(0x80)
+        out.append(v & 0xFF)
+        out.append(v >> 8)
+    else:
+        out.append(0x7F)
+        if i < 0:
+            fail('word out of range (compact signed integer)')
+        out += bytes((i & 0xFF, i >> 8, 0, 0))
+
+
+def w_unsigned(out, i, what='compact unsigned integer'):
+    if i < 254:
+        if i < 0:
+            fail('negative %s' % what)
+        out.append(i)
+    else:
+        out.append(0xFE)
+        out.append(i & 0xFF)
+        out.append(i >> 8)
+
+
+def w_byte(out, b, what):
+    if b < 0 or b > 255:
+        fail('%s does not fit a byte' % what)
+    out.append(b)
+
+
+def w_word(out, w, what):
+    if w < 0 or w > 65535:
+        fail('%s does not fit a word' % what)
+    out.append(w & 0xFF)
+    out.append(w >> 8)
+
+
+def w_string(out, s):
+    s = s[:255]
+    w_unsigned(out, len(s))
+    out += s
+
+
+def w_meter(out, num, d, ab):
+    w_byte(out, num, 'meter numerator')
+    n = 1
+    m = d
+    while m > 1:
+        m //= 2
+        n += 1
+    if ab:
+        n += 128
+    out.append(n)
+
+
+class Writer(object):
+
+    def __init__(self):
+        self.out = bytearray()
+        self.fontused = [0] * 10
+        self.fontcount = 0
+
+    def logfont(self, fi):
+        used = self.fontused[fi]
+        if used > 0:
+            w_byte(self.out, used, 'font number')
+            return
+        self.fontcount += 1
+        self.fontused[fi] = self.fontcount
+        self.out += FONTREC[fi]
+
+    def drawarray(self, draws):
+        out = self.out
+        w_byte(out, len(draws), 'drawing object count')
+        for d in draws:
+            k = d[0]
+            if k == T_SLUROBJ:
+                n = d[1]
+                out += b'\x09\x00\x00\x00\x3e\x00'
+                w_word(out, 57344 + n, 'slur extent')
+                out += SLUR_LOW if n < 3 else SLUR_HIGH
+                out += SLUR_TAIL
+            elif k == T_VOLTAOBJ:
+                n = d[1]
+                out += HEAD_VOLTA
+                out += VOLTA_MID
+                m = n % 16 if n >= 0 else -((-n) % 16)
+                w_byte(out, 17 * m, 'volta number')
+            elif k == T_SIMPLETEXTOBJ:
+                _, text, font, align, dx, dy = d
+                out += HEAD_TEXT
+                w_int(out, dx)
+                w_int(out, dy)
+                w_byte(out, align, 'text alignment')
+                self.logfont(font)
+                w_string(out, text)
+            elif k == T_BRACKETOBJ:
+                n = d[1]
+                out += b'\x0d\x00\x00\x00\x3e\x00'
+                w_word(out, 57344 + n - 1, 'tuplet bracket number')
+                out += BRACKET_MID
+                w_byte(out, n, 'tuplet bracket number')
+            else:
+                fail('unknown drawing object kind')
+
+    def durational(self, o):
+        out = self.out
+        dur = o.length
+        dot = 0
+        cnt = 0
+        while dur > 1:
+            if dur & 1:
+                dot += 1
+            cnt += 1
+            dur >>= 1
+        if o.grace:
+            dot += 20
+        w_byte(out, dot, 'dot count')
+        draws = o.draws
+        nd = len(draws) if draws else 0
+        flags = 64 if nd > 0 else 0
+        tup = o.tuplet
+        if tup > 0:
+            flags += 32
+        if cnt > 9:
+            fail('note length of 1024 or more has no duration code')
+        out.append(DURCODE[cnt] + flags)
+        if tup > 0:
+            w_byte(out, tup, 'tuplet code')
+        if nd > 0:
+            self.drawarray(draws)
+
+    def noteobject(self, o):
+        out = self.out
+        t = o.typ
+        out.append(t)
+        out.append(0)
+        if t == NO_CHORD:
+            self.durational(o)
+            flags = 0
+            if o.grace:
+                flags += 4
+            if o.beam > 0:
+                flags += 1
+            if o.artic > 0:
+                flags += 8
+            out.append(flags)
+            if flags & 1:
+                w_byte(out, o.beam, 'beam mode')
+            if flags & 4:
+                out += b'\x01\x00'
+            if flags & 8:
+                out.append(0)
+                w_byte(out, o.artic, 'articulation')
+            notes = o.notes
+            if not notes:
+                out += b'\x01\x00\x00'
+            else:
+                w_unsigned(out, len(notes) // 2)
+                out += bytes(notes)
+        elif t == NO_REST:
+            self.durational(o)
+            out.append(0)
+        elif t == NO_CLEF:
+            out.append(0)
+            out.append(0x58 + o.val)
+        elif t == NO_KEY:
+            out.append(0)
+            w_byte(out, o.val, 'key signature')
+        elif t == NO_METER:
+            out.append(0)
+            w_meter(out, o.mult, o.quot, o.ab)
+        elif t == NO_BAR:
+            out.append(0)
+            out.append(o.val)
+        else:
+            fail('note object kind without a record')
+
+    def score(self, systems):
+        out = self.out
+        out += b'cap3-v:a'
+        w_string(out, b'Brevane V0.1')
+        w_string(out, b'')
+        w_string(out, b'Generated with Brevane Converter')
+        out += b'\x4b\x10\x01'
+        # score layout
+        out += b'\x78\x80\xb4\x00\x04\x00'
+        out += b'\x01\x00\x02'
+        out.append(0)
+        out.append(3)
+        self.logfont(TIMES_12)
+        out.append(3)
+        for i in (1, 2, 3):
+            out += b'\x01\x02\x00\x04\x06\x00\x03\x07\x58\x00\x00\x50\x00'
+            w_string(out, b'Stave ' + str(i).encode('ascii'))
+            out += b'\x00\x00\x00\x00'
+        out.append(0)
+        # score settings
+        out += bytes((49, 29, 148, 55, 0, 0, 0, 0, 2, 0, 1, 0, 16))
+        out.append(0)
+        out += b'\x00\x02\x07'
+        self.logfont(TIMES_10)
+        out.append(1)
+        out += b'\xfe\xd0\x07' * 4
+        # systems
+        w_unsigned(out, len(systems))
+        for s in systems:
+            out.append(0x53)
+            out.append(0)
+            out.append(0)
+            out.append(0xFF)
+            w_byte(out, s.beam, 'system beam mode')
+            w_unsigned(out, s.tempo, 'tempo')
+            out += b'\x00\x00\x12'
+            w_unsigned(out, len(s.staves))
+            for st in s.staves:
+                out.append(0x56)
+                w_meter(out, st.mult, st.quot, st.ab)
+                out.append(0)
+                w_int(out, st.topdist)
+                out.append(0)
+                out += b'\x00\x00'
+                w_int(out, len(st.voices))
+                for v in st.voices:
+                    out += b'\x43\x0a\x01'
+                    self.logfont(TIMES_12)
+                    out += b'\x00\x00'
+                    w_unsigned(out, len(v.objs))
+                    for o in v.objs:
+                        self.noteobject(o)
+        out += b'\x00\x00\x00\x00'
+        return bytes(out)
+
+
+# ---------------------------------------------------------------------------
+# driver
+# ---------------------------------------------------------------------------
+
+def convert(data, debug=False):
+    """Convert ABC bytes. Returns (score_bytes or None, console_bytes, reason or None)."""
+    r = Reader(bytes(data), debug)
+    try:
+        r.parse()
+    except Failure as e:
+        return None, bytes(r.con), str(e)
+    except RecursionError:
+        return None, bytes(r.con), 'recursion'
+    try:
+        score = Writer().score(r.systems)
+    except Failure as e:
+        return None, bytes(r.con), 'writer: ' + str(e)
+    return score, bytes(r.con), None
+
+
+def main(argv):
+    args = []
+    console = None
+    debug = False
+    i = 0
+    while i < len(argv):
+        a = argv[i]
+        if a == '--console':
+            i += 1
+            if i >= len(argv):
+                sys.stderr.write('usage: abc2cap.py INPUT.abc OUTPUT.cap [--console FILE] [--debug]\n')
+                return 2
+            console = argv[i]
+        elif a == '--debug':
+            debug = True
+        else:
+            args.append(a)
+        i += 1
+    if len(args) != 2:
+        sys.stderr.write('usage: abc2cap.py INPUT.abc OUTPUT.cap [--console FILE] [--debug]\n')
+        return 2
+    try:
+        with open(args[0], 'rb') as f:
+            data = f.read()
+    except (IOError, OSError) as e:
+        sys.stderr.write('FAIL: cannot read input: %s\n' % e)
+        return 1
+    score, con, reason = convert(data, debug)
+    if console is not None:
+        with open(console, 'wb') as f:
+            f.write(con)
+    if reason is not None:
+        sys.stderr.write('FAIL: %s\n' % reason)
+        return 1
+    try:
+        with open(args[1], 'wb') as f:
+            f.write(score)
+    except (IOError, OSError) as e:
+        sys.stderr.write('FAIL: cannot write output: %s\n' % e)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Compares the built program with the reference converter over ABC files:
+score bytes and console output must be identical.
+
+difftest.py BREVANE FILE_OR_DIR... [--debug]
+
+Exits 1 when any file differs.
+"""
+import os, sys, subprocess, tempfile, shutil
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import abc2cap
+
+BANNER = 3
+
+def files(args):
+    for a in args:
+        if os.path.isdir(a):
+            for root, _, fs in os.walk(a):
+                for f in sorted(fs):
+                    if f.endswith('.abc'):
+                        yield os.path.join(root, f)
+        else:
+            yield a
+
+def run(brevane, path, debug, tmp):
+    src = os.path.join(tmp, 'in.abc')
+    shutil.copyfile(path, src)
+    cap = os.path.join(tmp, 'in.cap')
+    if os.path.exists(cap):
+        os.unlink(cap)
+    args = [brevane, 'in.abc'] + (['/D'] if debug else [])
+    p = subprocess.run(args, cwd=tmp, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    out = p.stdout
+    score = open(cap, 'rb').read() if os.path.exists(cap) else None
+    return out, score, p.stderr
+
+def main():
+    debug = '--debug' in sys.argv
+    args = [a for a in sys.argv[1:] if a != '--debug']
+    brevane, paths = os.path.abspath(args[0]), args[1:]
+    tmp = tempfile.mkdtemp()
+    n = bad = 0
+    for path in files(paths):
+        n += 1
+        data = open(path, 'rb').read()
+        oscore, ocon, oreason = abc2cap.convert(data, debug)
+        out, score, err = run(brevane, path, debug, tmp)
+        lines = out.split(b'\n')
+        # strip banner
+        body = b'\n'.join(lines[BANNER:])
+        if oscore is not None:
+            expect = ocon + b'\n>>> Capella file created: in.cap\n'
+        else:
+            expect = ocon + b'\n>>> Error during conversion of file:\n>>>   in.abc\n>>> Please check the abc-file!\n'
+        if not debug:
+            expect += b'>>> Press Enter to continue\n'
+        problems = []
+        if score != oscore:
+            problems.append('score differs (%s vs %s)' % (None if score is None else len(score), None if oscore is None else len(oscore)))
+            if score is not None and oscore is not None:
+                for i, (a, b) in enumerate(zip(score, oscore)):
+                    if a != b:
+                        problems.append('first difference at byte %d: %02x vs oracle %02x' % (i, a, b))
+                        break
+        if body != expect:
+            problems.append('console differs')
+        if problems:
+            bad += 1
+            print(path, '; '.join(problems), '| brevane:', err.decode('latin1').strip(), '| oracle:', oreason)
+    print('%d files, %d differ%s' % (n, bad, ' (debug mode)' if debug else ''))
+    shutil.rmtree(tmp)
+    sys.exit(1 if bad else 0)
+
+main()

@@ -240,6 +240,15 @@ std::vector<BadInputCase> bad_input_cases() {
          "\nX:1\n" + created("c.cap"), "", {{"c.abc", marks}, {"c.cap", score_of("X:1\nc\\\n")}}});
   }
 
+  {
+    // Lines of empty annotations and no note: the text of the X line and 127
+    // texts per line wait for the next note, and the 32768th (the first of
+    // line 261) is one too many.
+    const std::string abc = "X:1\nK:C\n" + repeat(repeat("\"\"", 127) + "\n", 300) + "c\n";
+    add({"32768 texts waiting for a note", {{"p.abc", abc}}, {"p.abc"}, "\nX:1\n" + failed("p.abc"),
+         "brevane: p.abc:261:3: more than 32767 texts, slurs and brackets waiting for a note\n", {{"p.abc", abc}}});
+  }
+
   // A number of six digits wherever the reader reads one: the reason names
   // it at the line and column where it begins.
   const struct {

@@ -208,12 +208,10 @@ std::vector<BadInputCase> bad_input_cases() {
   }
   {
     // Tune n has its music line at line 3n - 1; the 32768th system fails
-    // where it would begin.  The score of yesterday stays as it was.
+    // where it would begin, and no score is written.
     const std::string abc = tunes(40000);
-    const std::string old = score_of(tunes(2));
-    add({"40000 tunes: the 32768th system aborts", {{"t.abc", abc}, {"t.cap", old}}, {"t.abc"},
-         x_lines(32768) + failed("t.abc"), "brevane: t.abc:98303:1: more than 32767 systems in the score\n",
-         {{"t.abc", abc}, {"t.cap", old}}});
+    add({"40000 tunes: the 32768th system aborts", {{"t.abc", abc}}, {"t.abc"}, x_lines(32768) + failed("t.abc"),
+         "brevane: t.abc:98303:1: more than 32767 systems in the score\n", {{"t.abc", abc}}});
   }
   {
     const std::string abc = tunes(32767);
@@ -231,10 +229,12 @@ std::vector<BadInputCase> bad_input_cases() {
   {
     // One system: a clef, then one note per line.  Its voice takes 32767
     // objects, so the note of line 32768 (the clef and 32766 notes before
-    // it) is one too many.
+    // it) is one too many.  The score of yesterday stays as it was.
     const std::string abc = "X:1\n" + repeat("c\\\n", 33000);
-    add({"33000 continued lines of one note each", {{"c.abc", abc}}, {"c.abc"}, "\nX:1\n" + failed("c.abc"),
-         "brevane: c.abc:32768:2: more than 32767 notes and signs in one system\n", {{"c.abc", abc}}});
+    const std::string old = score_of(tunes(2));
+    add({"33000 continued lines of one note each", {{"c.abc", abc}, {"c.cap", old}}, {"c.abc"},
+         "\nX:1\n" + failed("c.abc"), "brevane: c.abc:32768:2: more than 32767 notes and signs in one system\n",
+         {{"c.abc", abc}, {"c.cap", old}}});
     const std::string marks = "X:1\nc\\\n" + repeat("\\\n", 33000);
     add({"33000 continued lines with nothing on them", {{"c.abc", marks}}, {"c.abc"},
          "\nX:1\n" + created("c.cap"), "", {{"c.abc", marks}, {"c.cap", score_of("X:1\nc\\\n")}}});

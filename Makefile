@@ -48,6 +48,13 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/brevane_bench $(BENCH_ARGS)
 
+# Builds the fuzz targets with clang in build-fuzz and runs each of them for
+# FUZZ_SECONDS seconds: make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 60
+
+fuzz:
+	FUZZ_BUILD=build-fuzz fuzz/run $(FUZZ_SECONDS)
+
 # Installs the program and its manual page: make install PREFIX=$$HOME/.local
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

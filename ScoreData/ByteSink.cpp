@@ -50,11 +50,12 @@ FdSink::~FdSink() {
 }
 
 void FdSink::write_all(const char* p, size_t n) {
-  while (n > 0 && !failed_) {
+  // Every failed write raises, also after an earlier one: a console that
+  // cannot take the error report ends the run abnormally.
+  while (n > 0) {
     ssize_t w = ::write(fd_, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;
       fail(std::string("cannot write: ") + std::strerror(errno));
     }
     p += w;

@@ -113,7 +113,6 @@ class FdSink : public ByteSink {
  private:
   void write_all(const char* p, size_t n);
   int fd_;
-  bool failed_ = false;
   char buf_[1 << 16];
 };
 

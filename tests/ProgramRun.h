@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -75,9 +76,17 @@ struct ProgramRun {
   std::string err;  // standard error
 };
 
+// Something to watch while the program runs: whenever `fd` is readable,
+// `ready` is called with the program's process id (to send it a signal, say).
+struct RunWatch {
+  int fd;
+  std::function<void(pid_t)> ready;
+};
+
 // Runs the built program with `args` in the folder `cwd`, `input` on its
 // standard input (which is then closed), and collects both output streams.
-inline ProgramRun run_brevane(const std::vector<std::string>& args, const std::string& input, const std::string& cwd) {
+inline ProgramRun run_brevane(const std::vector<std::string>& args, const std::string& input, const std::string& cwd,
+                              const RunWatch* watch = nullptr) {
   ::signal(SIGPIPE, SIG_IGN);  // the program may end before it has read all input
   ProgramRun r;
   int in[2], out[2], err[2];
@@ -115,8 +124,11 @@ inline ProgramRun run_brevane(const std::vector<std::string>& args, const std::s
   int from_child[2] = {out[0], err[0]};  // -1 once at its end
   char buf[4096];
   while (from_child[0] >= 0 || from_child[1] >= 0) {
-    struct pollfd p[3] = {{from_child[0], POLLIN, 0}, {from_child[1], POLLIN, 0}, {to_child, POLLOUT, 0}};
-    if (::poll(p, 3, 10000) <= 0) {
+    struct pollfd p[4] = {{from_child[0], POLLIN, 0},
+                          {from_child[1], POLLIN, 0},
+                          {to_child, POLLOUT, 0},
+                          {watch ? watch->fd : -1, POLLIN, 0}};
+    if (::poll(p, 4, 10000) <= 0) {
       ADD_FAILURE() << "the program did not end";
       ::kill(pid, SIGKILL);
       break;
@@ -129,6 +141,7 @@ inline ProgramRun run_brevane(const std::vector<std::string>& args, const std::s
         to_child = -1;
       }
     }
+    if (watch && (p[3].revents & POLLIN)) watch->ready(pid);
     for (int i = 0; i < 2; ++i) {
       if (from_child[i] < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = ::read(from_child[i], buf, sizeof buf);

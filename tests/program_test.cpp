@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "tests/ProgramRun.h"
 
@@ -75,6 +78,28 @@ TEST(Program, ScoreFileIsNotConvertedOntoItself) {
     EXPECT_EQ(d.list(), std::vector<std::string>{name});
     EXPECT_EQ(d.read(name), "X:1\nK:C\nabc\n");
   }
+}
+
+}  // namespace
+}  // namespace brevane::testutil
+
+namespace brevane::testutil {
+namespace {
+
+// Standard output that takes nothing (a full disk): the conversion fails while
+// the reader prints its lines, and the error report cannot be printed either,
+// so the run ends abnormally, with the reason on standard error.
+TEST(Program, AConsoleThatCannotBeWrittenEndsTheRunAbnormally) {
+  TempDir d;
+  std::string book;
+  for (int i = 1; i <= 5000; ++i) book += "X:" + std::to_string(i) + "\nT:Tune\nK:C\nabc|\n\n";
+  d.write("book.abc", book);
+  const std::string cmd = "cd '" + d.path() + "' && '" BREVANE_BINARY "' book.abc < /dev/null > /dev/full 2> err.txt";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(d.read("err.txt"), "brevane: cannot write: No space left on device\n");
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"book.abc", "err.txt"}));
 }
 
 }  // namespace

@@ -49,18 +49,23 @@ FdSink::~FdSink() {
   }
 }
 
-void FdSink::write_all(const char* p, size_t n) {
-  // Every failed write raises, also after an earlier one: a console that
-  // cannot take the error report ends the run abnormally.
+int write_fully(int fd, const char* p, size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(fd_, p, n);
+    ssize_t w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      fail(std::string("cannot write: ") + std::strerror(errno));
+      return errno;
     }
     p += w;
     n -= static_cast<size_t>(w);
   }
+  return 0;
+}
+
+void FdSink::write_all(const char* p, size_t n) {
+  // Every failed write raises, also after an earlier one: a console that
+  // cannot take the error report ends the run abnormally.
+  if (int error = write_fully(fd_, p, n)) fail(std::string("cannot write: ") + std::strerror(error));
 }
 
 void FdSink::flush() {

@@ -97,6 +97,10 @@ class MemorySink : public ByteSink {
   char buf_[1 << 14];
 };
 
+// Writes all `n` bytes to `fd`, retrying short and interrupted writes.
+// Returns 0, or the errno of the write that failed.
+int write_fully(int fd, const char* p, size_t n);
+
 // A file descriptor behind a 64 KiB buffer.  Write errors raise the
 // conversion failure.  Does not own the descriptor.
 class FdSink : public ByteSink {

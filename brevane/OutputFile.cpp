@@ -159,15 +159,7 @@ void OutputFile::fail_with(const char* verb, int error) {
 
 void OutputFile::write_all(const char* p, size_t n) {
   if (fd_ < 0) fail_with("write", EBADF);
-  while (n > 0) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      fail_with("write", errno);
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
+  if (int error = write_fully(fd_, p, n)) fail_with("write", error);
 }
 
 void OutputFile::flush() {

@@ -1,0 +1,77 @@
+// The shared tune books, read at run time from ../shared/corpus beside the
+// repository: every file converts the same way twice and in debug mode, every
+// score is framed as a score file must be, and exactly the files known to
+// break a limit fail, each for its known reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "brevane/Conversion.h"
+
+namespace brevane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(Corpus, EveryTuneBookConvertsOrFailsForItsKnownReason) {
+  const fs::path corpus = fs::path(BREVANE_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no tune books at " << corpus << ", skipped";
+
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(corpus))
+    if (e.is_regular_file() && e.path().extension() == ".abc") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 1000u);
+
+  std::map<std::string, std::string> failures;  // file below the corpus -> reason
+  for (const fs::path& p : files) {
+    const std::string abc = read_file(p);
+    MemorySink console, console2, echo;
+    const ConversionResult a = try_convert_abc(abc, false, console);
+    const ConversionResult b = try_convert_abc(abc, false, console2);
+    const ConversionResult d = try_convert_abc(abc, true, echo);
+    const std::string name = fs::relative(p, corpus).string();
+    EXPECT_EQ(a.ok, b.ok) << name;
+    EXPECT_EQ(a.score, b.score) << name;
+    EXPECT_EQ(console.bytes(), console2.bytes()) << name;
+    EXPECT_EQ(a.score, d.score) << name << ": debug mode changes only the console";
+    EXPECT_EQ(a.reason, d.reason) << name;
+    if (a.ok) {
+      ASSERT_GE(a.score.size(), 273u) << name;
+      EXPECT_EQ(a.score.substr(0, 8), "cap3-v:a") << name;
+      EXPECT_EQ(a.score.substr(a.score.size() - 4), std::string(4, '\0')) << name;
+    } else {
+      failures[name] = a.reason + " (" + std::to_string(a.line) + ":" + std::to_string(a.column) + ")";
+    }
+  }
+  const std::map<std::string, std::string> expected = {
+      {"debian-abcm2ps/deco.abc", "chord with more than 8 notes (371:16)"},
+      {"debian-abcm2ps/sample4.abc", "chord with more than 8 notes (25:29)"},
+      {"debian-abcm2ps/sample5.abc", "chord with more than 8 notes (23:11)"},
+      {"debian-abcmidi/temperament.abc", "chord with more than 8 notes (101:30)"},
+      {"music21-corpus/josquin/adieuMesAmours.abc", "duration 1024 is too long for a note (0:0)"},
+      {"music21-corpus/josquin/fortunaDunGranTempo.abc", "duration 1024 is too long for a rest (0:0)"},
+      {"music21-corpus/josquin/laDeplorationDeLaMorteDeJohannesOckeghem.abc", "duration 1024 is too long for a note (0:0)"},
+      {"music21-corpus/josquin/laPlusDesPlus.abc", "duration 1024 is too long for a rest (0:0)"},
+      {"music21-corpus/josquin/milleRegrets.abc", "duration 1024 is too long for a rest (0:0)"},
+      {"music21-corpus/josquin/oVenusBant.abc", "duration 1024 is too long for a note (0:0)"},
+      {"music21-corpus/josquin/petiteCamusette.abc", "duration 1024 is too long for a rest (0:0)"},
+      {"music21-corpus/ryansMammoth/MyLadysGoonHasGairsOntStrathspey.abc", "chord with more than 8 notes (19:75)"},
+      {"rjl20-abc-tunebook/Combined_Tunebook.abc", "chord with more than 8 notes (1197:69)"},
+  };
+  EXPECT_EQ(failures, expected);
+}
+
+}  // namespace
+}  // namespace brevane

@@ -21,6 +21,7 @@ ABC_Parser::ABC_Parser(ScoreData& score, ByteSink& console) : SCORE(score), CONS
 
 void ABC_Parser::OPENABCFILE(ByteSource& source) {
   source_ = &source;
+  echo_ = SCORE.DEBUGMODE;
   block_.resize(kBlock);
   block_pos_ = block_len_ = 0;
   at_end_ = false;
@@ -55,7 +56,8 @@ bool ABC_Parser::EOF_F() {
 }
 
 void ABC_Parser::SKIPLINE() {
-  if (SCORE.DEBUGMODE) {
+  echo_ = SCORE.DEBUGMODE;
+  if (echo_) {
     // The part of the line never made current, then the line break.
     if (len_ - pos_ > 1) CONSOLE.write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
     CONSOLE.put('\n');
@@ -96,8 +98,9 @@ void ABC_Parser::SKIPLINE() {
   }
   line_[len_] = 0;
   line_[len_ + 1] = 0;
+  line_[len_ + 2] = 0;
   set_lookahead();
-  if (SCORE.DEBUGMODE && len_ > 0) CONSOLE.put(ACTCHAR);
+  if (echo_ && len_ > 0) CONSOLE.put(ACTCHAR);
 }
 
 void ABC_Parser::CLEARLINE() {

@@ -44,7 +44,7 @@ TEST(Cursor, EmptyAndCrOnlyLinesLookLikeNothing) {
   r.p.SKIPLINE();
   r.p.SKIPLINE();
   EXPECT_EQ(r.p.ACTCHAR, '\n');
-  EXPECT_EQ(r.p.ACTCHAR2, 0);
+  EXPECT_EQ(r.p.ACTCHAR2(), 0);
   EXPECT_TRUE(r.p.EOF_F());
 }
 

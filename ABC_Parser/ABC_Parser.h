@@ -87,6 +87,9 @@ struct TACCIDENTAL {
   }
   void READ(ABC_Parser& P);
   int16_t EVAL(int16_t NOTE, int16_t ACTKEY);
+
+ private:
+  int16_t eval_written(int d, int16_t ACTKEY);  // EVAL when NEWACC is set
 };
 
 class ABC_Parser {
@@ -100,7 +103,7 @@ class ABC_Parser {
   // ---- the cursor ----
   void OPENABCFILE(ByteSource& source);
   void CLOSEABCFILE();
-  void NEXTCHAR() {
+  BREVANE_INLINE void NEXTCHAR() {
     const int next = pos_ + 1;
     if (next >= len_) {  // the line is used up
       pos_ = len_;
@@ -114,7 +117,7 @@ class ABC_Parser {
   // Moves the cursor forward to position `to` of the line (the end of the
   // line at most), exactly as the NEXTCHARs that step there one by one would:
   // every character made current on the way is echoed, in one write.
-  void ADVANCETO(int to) {
+  BREVANE_INLINE void ADVANCETO(int to) {
     if (to >= len_) {
       if (echo_ && len_ - pos_ > 1) CONSOLE.write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
       pos_ = len_;
@@ -231,3 +234,5 @@ inline void append_short(std::string& s, std::string_view more) {
 }
 
 }  // namespace brevane
+
+#include "NoteReaders.h"

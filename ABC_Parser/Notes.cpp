@@ -4,43 +4,6 @@
 
 namespace brevane {
 
-namespace {
-
-// The accidental written by a run of marks: "^" counts +1, "_" -1, and "="
-// sets the count to 16.
-TACC accidental_of(int A) {
-  if (A == 0) return ACC_NONE;
-  if (A > 8) return ACC_R;
-  if (A == 1) return ACC_X;
-  if (A == -1) return ACC_B;
-  if (A == 2) return ACC_XX;
-  if (A == -2) return ACC_BB;
-  return ACC_NONE;
-}
-
-constexpr int8_t kNoLetter = 127;
-
-// The degree of a note letter (the pitch number it gives before octave marks
-// and transposition), kNoLetter for any other byte.
-struct LetterTable {
-  int8_t degree[256];
-  constexpr LetterTable() : degree() {
-    for (int c = 0; c < 256; ++c) degree[c] = kNoLetter;
-    for (int c = 'c'; c <= 'g'; ++c) degree[c] = static_cast<int8_t>(c - 'c');
-    degree[static_cast<int>('a')] = 5;
-    degree[static_cast<int>('b')] = 6;
-    for (int c = 'C'; c <= 'G'; ++c) degree[c] = static_cast<int8_t>(c - 'C' - 7);
-    degree[static_cast<int>('A')] = -2;
-    degree[static_cast<int>('B')] = -1;
-  }
-};
-constexpr LetterTable kLetters;
-
-bool digit_1_to_9(char c) { return c >= '1' && c <= '9'; }
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 void TACCIDENTAL::READ(ABC_Parser& P) {
   int A = 0;
   for (;;) {
@@ -54,12 +17,10 @@ void TACCIDENTAL::READ(ABC_Parser& P) {
       break;
     P.NEXTCHAR();
   }
-  NEWACC = accidental_of(A);
+  NEWACC = note_reading::accidental_of(A);
 }
 
-int16_t TACCIDENTAL::EVAL(int16_t NOTE, int16_t ACTKEY) {
-  int d = NOTE % 7;  // -7 is degree 0, -1 degree 6
-  if (d < 0) d += 7;
+int16_t TACCIDENTAL::eval_written(int d, int16_t ACTKEY) {
   switch (NEWACC) {
     case ACC_NONE:
       break;
@@ -124,88 +85,6 @@ int16_t ABC_Parser::READNOTE() {
   return checked_int16(7 * O + N - ACTDUR, "pitch");
 }
 
-// The same as ACTACCIDENTAL.READ, READNOTE and ACTACCIDENTAL.EVAL in turn,
-// storing the head in entry i of ACTNOTEARRAY.  The marks and the letter are
-// read through a local index into the line (the bytes after the line are 0,
-// which none of them is), and the cursor moves once, to where those readers
-// leave it, before anything can fail.
-void ABC_Parser::READHEAD(int i) {
-  const char* L = line_;
-  int q = pos_;
-  int A = 0;
-  for (;; ++q) {
-    const char c = L[q];
-    if (c == '^')
-      ++A;
-    else if (c == '_')
-      --A;
-    else if (c == '=')
-      A = 16;
-    else
-      break;
-  }
-  ACTACCIDENTAL.NEWACC = accidental_of(A);
-
-  int N = kLetters.degree[static_cast<unsigned char>(L[q])];
-  ACTNOTEERROR = N == kNoLetter;
-  if (ACTNOTEERROR) N = 0;
-  if (q < len_) ++q;  // consumed whether or not it was a note letter
-  int O = 0;
-  for (;; ++q) {
-    const char c = L[q];
-    if (c == '\'')
-      ++O;
-    else if (c == ',')
-      --O;
-    else
-      break;
-  }
-  ADVANCETO(q);
-  const int16_t pitch = checked_int16(7 * O + N - ACTDUR, "pitch");
-  ACTNOTEARRAY.NOTE[i] = keep_low_byte(pitch);  // the pitch byte keeps its low eight bits
-  ACTNOTEARRAY.ACC[i] = checked_byte(ACTACCIDENTAL.EVAL(pitch, ACTKEY), "alteration value");
-}
-
-// A number of up to four digits is read through a local index; a longer one,
-// which may not fit, is left to READDIGIT, which names it when it does not.
-int32_t ABC_Parser::read_number_at(int& q) {
-  const char* L = line_;
-  int end = q;
-  int32_t v = 0;
-  while (end < q + 4 && digit(L[end])) {
-    v = v * 10 + (L[end] - '0');
-    ++end;
-  }
-  if (digit(L[end])) {
-    ADVANCETO(q);
-    v = READDIGIT();
-    q = pos_;
-    return v;
-  }
-  q = end;
-  return v;
-}
-
-int16_t ABC_Parser::READNOTEDURATION() {
-  // The marks are read through a local index, and the cursor moves once.
-  const char* L = line_;
-  int q = pos_;
-  int32_t NL1 = 1;
-  if (digit_1_to_9(L[q])) NL1 = read_number_at(q);
-  int32_t NL2 = 1;
-  if (L[q] == '/') {
-    ++q;
-    if (digit_1_to_9(L[q]))
-      NL2 = read_number_at(q);
-    else
-      NL2 = 2;
-  }
-  ADVANCETO(q);
-  const int32_t scaled = NL1 * ACTNOTELENGTH.LEN;
-  const int32_t length = NL2 == 1 ? scaled : scaled / NL2;  // most notes have no divisor
-  if (length > INT16_MAX) fail_int16(length, "note length");
-  return static_cast<int16_t>(length);
-}
 
 void ABC_Parser::READGUITARCHORD() {
   while (ACTCHAR == '"') {

@@ -22,7 +22,7 @@ void ABC_Parser::READ_NOTEELEMENT() {
   ACTARTICULATION = 0;
 
   // Decorations; a space ends the run.
-  for (;;) {
+  while (note_reading::kDecorations.is[static_cast<unsigned char>(ACTCHAR)]) {
     char glyph;
     if (ACTCHAR == '.') {
       ACTARTICULATION = 1;

@@ -37,6 +37,28 @@ struct LetterTable {
 };
 inline constexpr LetterTable kLetters;
 
+// The degree (pitch number mod 7) of the pitch numbers -64 .. 63, which
+// nearly every note has.
+struct DegreeTable {
+  int8_t of[128];
+  constexpr DegreeTable() : of() {
+    for (int p = -64; p < 64; ++p) of[p + 64] = static_cast<int8_t>((p % 7 + 7) % 7);
+  }
+};
+inline constexpr DegreeTable kDegrees;
+
+// The characters that may start a decoration before a note: ". u v ~".
+struct DecorationTable {
+  bool is[256];
+  constexpr DecorationTable() : is() {
+    is[static_cast<unsigned char>('.')] = true;
+    is[static_cast<unsigned char>('u')] = true;
+    is[static_cast<unsigned char>('v')] = true;
+    is[static_cast<unsigned char>('~')] = true;
+  }
+};
+inline constexpr DecorationTable kDecorations;
+
 inline bool digit_1_to_9(char c) { return c >= '1' && c <= '9'; }
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -45,7 +67,9 @@ inline bool digit(char c) { return c >= '0' && c <= '9'; }
 BREVANE_INLINE int16_t TACCIDENTAL::EVAL(int16_t NOTE, int16_t ACTKEY) {
   // The degree: NOTE mod 7, with -7 degree 0 and -1 degree 6 (32774 is a
   // multiple of 7 that makes every int16_t positive).
-  const int d = static_cast<int>(static_cast<unsigned>(NOTE + 32774) % 7u);
+  const unsigned small = static_cast<unsigned>(NOTE + 64);
+  const int d = small < 128 ? note_reading::kDegrees.of[small]
+                            : static_cast<int>(static_cast<unsigned>(NOTE + 32774) % 7u);
   if (NEWACC == ACC_NONE) return ACC[d];  // no accidental written before the note
   return eval_written(d, ACTKEY);
 }
@@ -72,10 +96,17 @@ BREVANE_INLINE void ABC_Parser::READHEAD(int i) {
   }
   ACTACCIDENTAL.NEWACC = note_reading::accidental_of(A);
 
+  // The letter is consumed whether or not it is a note letter (a letter is
+  // never the 0 after the line, so the cursor is inside it then).
   int N = note_reading::kLetters.degree[static_cast<unsigned char>(L[q])];
-  ACTNOTEERROR = N == note_reading::kNoLetter;
-  if (ACTNOTEERROR) N = 0;
-  if (q < len_) ++q;  // consumed whether or not it was a note letter
+  if (N != note_reading::kNoLetter) {
+    ACTNOTEERROR = false;
+    ++q;
+  } else {
+    ACTNOTEERROR = true;
+    N = 0;
+    if (q < len_) ++q;
+  }
   int O = 0;
   for (;; ++q) {
     const char c = L[q];

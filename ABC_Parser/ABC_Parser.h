@@ -160,6 +160,8 @@ class ABC_Parser {
   // One head of a chord (accidentals, letter, octave marks) into entry `i`
   // of ACTNOTEARRAY, with its alteration value.
   void READHEAD(int i);
+  // READHEAD and READNOTEDURATION in one, giving the length.
+  int16_t READHEADANDLENGTH(int i);
   void READGUITARCHORD();
 
   // ---- elements, tunes, the file ----
@@ -203,6 +205,8 @@ class ABC_Parser {
   ByteSink& CONSOLE;
 
  private:
+  int scan_head(int q, int i);
+  int16_t scan_length(int& q);
   int32_t read_number_at(int& q);  // READDIGIT at position q of the line; q moves past it
   bool fill();  // refills the input block; false at the end of the input
   void set_lookahead() { ACTCHAR = pos_ < len_ ? line_[pos_] : '\n'; }

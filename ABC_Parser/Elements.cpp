@@ -54,8 +54,7 @@ void ABC_Parser::READ_NOTEELEMENT() {
     while (ACTCHAR != ']' && NEXTLINE_LENGTH() > 0) {
       READGUITARCHORD();
       if (ACTNOTEARRAY.COUNT >= 8) fail("chord with more than 8 notes");
-      READHEAD(ACTNOTEARRAY.COUNT++);
-      VNL = READNOTEDURATION();
+      VNL = READHEADANDLENGTH(ACTNOTEARRAY.COUNT++);
     }
     NEXTCHAR();  // the "]", or nothing at the end of the line
   } else {
@@ -63,11 +62,11 @@ void ABC_Parser::READ_NOTEELEMENT() {
     if (ACTCHAR == 'z') {
       VREST = true;
       NEXTCHAR();
+      VNL = READNOTEDURATION();
     } else {
       ACTNOTEARRAY.COUNT = 1;
-      READHEAD(0);
+      VNL = READHEADANDLENGTH(0);
     }
-    VNL = READNOTEDURATION();
   }
 
   // A tie may stand before or after the broken-rhythm marks.

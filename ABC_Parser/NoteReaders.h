@@ -75,13 +75,13 @@ BREVANE_INLINE int16_t TACCIDENTAL::EVAL(int16_t NOTE, int16_t ACTKEY) {
 }
 
 // The same as ACTACCIDENTAL.READ, READNOTE and ACTACCIDENTAL.EVAL in turn,
-// storing the head in entry i of ACTNOTEARRAY.  The marks and the letter are
-// read through a local index into the line (the bytes after the line are 0,
-// which none of them is), and the cursor moves once, to where those readers
-// leave it, before anything can fail.
-BREVANE_INLINE void ABC_Parser::READHEAD(int i) {
+// storing the head in entry i of ACTNOTEARRAY, for a head that starts at
+// position q of the line; gives the position after it.  The line is read
+// through a local index (the bytes after the line are 0, which no mark or
+// letter is), and the cursor is not moved: the caller moves it once, unless
+// a failure does first, to where those readers would leave it.
+BREVANE_INLINE int ABC_Parser::scan_head(int q, int i) {
   const char* L = line_;
-  int q = pos_;
   int A = 0;
   for (;; ++q) {
     const char c = L[q];
@@ -117,11 +117,23 @@ BREVANE_INLINE void ABC_Parser::READHEAD(int i) {
     else
       break;
   }
-  ADVANCETO(q);
-  const int16_t pitch = checked_int16(7 * O + N - ACTDUR, "pitch");
+  const int P = 7 * O + N - ACTDUR;
+  if (P < INT16_MIN || P > INT16_MAX) {
+    ADVANCETO(q);
+    checked_int16(P, "pitch");
+  }
+  const int16_t pitch = static_cast<int16_t>(P);
   ACTNOTEARRAY.NOTE[i] = keep_low_byte(pitch);  // the pitch byte keeps its low eight bits
-  ACTNOTEARRAY.ACC[i] = checked_byte(ACTACCIDENTAL.EVAL(pitch, ACTKEY), "alteration value");
+  const int16_t value = ACTACCIDENTAL.EVAL(pitch, ACTKEY);
+  if (value < 0 || value > 255) {
+    ADVANCETO(q);
+    checked_byte(value, "alteration value");
+  }
+  ACTNOTEARRAY.ACC[i] = static_cast<uint8_t>(value);
+  return q;
 }
+
+BREVANE_INLINE void ABC_Parser::READHEAD(int i) { ADVANCETO(scan_head(pos_, i)); }
 
 // A number of up to four digits is read through a local index; a longer one,
 // which may not fit, is left to READDIGIT, which names it when it does not.
@@ -143,10 +155,11 @@ BREVANE_INLINE int32_t ABC_Parser::read_number_at(int& q) {
   return v;
 }
 
-BREVANE_INLINE int16_t ABC_Parser::READNOTEDURATION() {
-  // The marks are read through a local index, and the cursor moves once.
+// READNOTEDURATION for the marks at position q of the line; q moves past
+// them.  The cursor is moved only before a failure (to q); else the caller
+// moves it.
+BREVANE_INLINE int16_t ABC_Parser::scan_length(int& q) {
   const char* L = line_;
-  int q = pos_;
   int32_t NL1 = 1;
   if (note_reading::digit_1_to_9(L[q])) NL1 = read_number_at(q);
   int32_t NL2 = 1;
@@ -157,11 +170,28 @@ BREVANE_INLINE int16_t ABC_Parser::READNOTEDURATION() {
     else
       NL2 = 2;
   }
-  ADVANCETO(q);
   const int32_t scaled = NL1 * ACTNOTELENGTH.LEN;
   const int32_t length = NL2 == 1 ? scaled : scaled / NL2;  // most notes have no divisor
-  if (length > INT16_MAX) fail_int16(length, "note length");
+  if (length > INT16_MAX) {
+    ADVANCETO(q);
+    fail_int16(length, "note length");
+  }
   return static_cast<int16_t>(length);
+}
+
+BREVANE_INLINE int16_t ABC_Parser::READNOTEDURATION() {
+  int q = pos_;
+  const int16_t length = scan_length(q);
+  ADVANCETO(q);
+  return length;
+}
+
+// A head and its length marks, with one move of the cursor.
+BREVANE_INLINE int16_t ABC_Parser::READHEADANDLENGTH(int i) {
+  int q = scan_head(pos_, i);
+  const int16_t length = scan_length(q);
+  ADVANCETO(q);
+  return length;
 }
 
 }  // namespace brevane

@@ -70,13 +70,13 @@ void ABC_Parser::READ_NOTEELEMENT() {
   }
 
   // A tie may stand before or after the broken-rhythm marks.
+  // (Called only where a "-" is current; the test stays in line.)
   auto tie = [this] {
-    if (ACTCHAR != '-') return;
     NEXTCHAR();
     SCORE.ADDDRAWOBJECT(T_SLUROBJ);
     SCORE.PACTDRAWOBJECT->NNOTES = 1;
   };
-  tie();
+  if (ACTCHAR == '-') tie();
 
   // Broken rhythm: this element's own marks win over completing the previous
   // element's pair.
@@ -112,7 +112,7 @@ void ABC_Parser::READ_NOTEELEMENT() {
     VNL = checked_int16(scaled, "note length");
   }
 
-  tie();
+  if (ACTCHAR == '-') tie();
 
   if (VREST) {
     SCORE.ADDREST(VNL);

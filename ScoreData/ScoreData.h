@@ -283,12 +283,18 @@ class ScoreData {
   NodePool<TDRAWOBJECT> drawobjects_{arena_};
 };
 
-// Appending a note object and a chord runs for every note read: inline.
+// Appending a note object, a bar and a chord runs for every note read: inline.
 BREVANE_INLINE void ScoreData::ADDNOTEOBJECT() {
   if (PACTVOICE == nullptr) ADDVOICE();
   PNOTEOBJECT o = noteobjects_.NEW();  // its drawing-object queue starts empty
   PACTVOICE->QNOTEOBJECT.APPEND(o, "notes and signs in one system");
   PACTNOTEOBJECT = o;
+}
+
+BREVANE_INLINE void ScoreData::ADDBAR(TBAR TYP) {
+  ADDNOTEOBJECT();
+  PACTNOTEOBJECT->NOTETYP = NO_BAR;
+  PACTNOTEOBJECT->BAR = TYP;
 }
 
 BREVANE_INLINE void ScoreData::ADDCHORD(const TNOTEARRAY& NOTE, int16_t LEN, bool GRACE) {

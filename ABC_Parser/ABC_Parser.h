@@ -87,6 +87,9 @@ struct TACCIDENTAL {
   }
   void READ(ABC_Parser& P);
   int16_t EVAL(int16_t NOTE, int16_t ACTKEY);
+
+ private:
+  int16_t eval_written(int d, int16_t ACTKEY);  // EVAL when NEWACC is set
 };
 
 class ABC_Parser {
@@ -100,20 +103,30 @@ class ABC_Parser {
   // ---- the cursor ----
   void OPENABCFILE(ByteSource& source);
   void CLOSEABCFILE();
-  void NEXTCHAR() {
-    if (len_ - pos_ <= 1) {  // the line is used up
+  BREVANE_INLINE void NEXTCHAR() {
+    const int next = pos_ + 1;
+    if (next >= len_) {  // the line is used up
       pos_ = len_;
       ACTCHAR = '\n';
-      ACTCHAR2 = 0;
-      ACTCHAR3 = 0;
       return;
     }
-    ++pos_;
-    // pos_ is inside the line; the two bytes after the line are 0.
-    ACTCHAR = line_[pos_];
-    ACTCHAR2 = line_[pos_ + 1];
-    ACTCHAR3 = line_[pos_ + 2];
-    if (SCORE.DEBUGMODE) CONSOLE.put(ACTCHAR);
+    pos_ = next;
+    ACTCHAR = line_[next];
+    if (echo_) CONSOLE.put(ACTCHAR);
+  }
+  // Moves the cursor forward to position `to` of the line (the end of the
+  // line at most), exactly as the NEXTCHARs that step there one by one would:
+  // every character made current on the way is echoed, in one write.
+  BREVANE_INLINE void ADVANCETO(int to) {
+    if (to >= len_) {
+      if (echo_ && len_ - pos_ > 1) CONSOLE.write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
+      pos_ = len_;
+      ACTCHAR = '\n';
+      return;
+    }
+    if (echo_ && to > pos_) CONSOLE.write(line_ + pos_ + 1, static_cast<size_t>(to - pos_));
+    pos_ = to;
+    ACTCHAR = line_[to];
   }
   void SKIPCHAR(int16_t N);
   void SKIPSPACE() {
@@ -144,6 +157,11 @@ class ABC_Parser {
   int16_t READ_OCTAVE();
   int16_t READNOTE();
   int16_t READNOTEDURATION();
+  // One head of a chord (accidentals, letter, octave marks) into entry `i`
+  // of ACTNOTEARRAY, with its alteration value.
+  void READHEAD(int i);
+  // READHEAD and READNOTEDURATION in one, giving the length.
+  int16_t READHEADANDLENGTH(int i);
   void READGUITARCHORD();
 
   // ---- elements, tunes, the file ----
@@ -154,8 +172,9 @@ class ABC_Parser {
 
   // ---- the reader's state ----
   char ACTCHAR = 0;   // the current character; LF when the line is used up
-  char ACTCHAR2 = 0;  // the one after it, 0 past the end of the line
-  char ACTCHAR3 = 0;  // the second after it, 0 past the end of the line
+  // The one after it and the second after it, 0 past the end of the line.
+  char ACTCHAR2() const { return line_[pos_ + 1]; }
+  char ACTCHAR3() const { return line_[pos_ + 2]; }
   bool ACTNEWTUNE = false;
   TEMPO ACTTEMPO;
   TEMPO ACTGLOBALTEMPO;
@@ -186,21 +205,21 @@ class ABC_Parser {
   ByteSink& CONSOLE;
 
  private:
+  int scan_head(int q, int i);
+  int16_t scan_length(int& q);
+  int32_t read_number_at(int& q);  // READDIGIT at position q of the line; q moves past it
   bool fill();  // refills the input block; false at the end of the input
-  void set_lookahead() {
-    int n = len_ - pos_;
-    ACTCHAR = n > 0 ? line_[pos_] : '\n';
-    ACTCHAR2 = n > 1 ? line_[pos_ + 1] : 0;
-    ACTCHAR3 = n > 2 ? line_[pos_ + 2] : 0;
-  }
+  void set_lookahead() { ACTCHAR = pos_ < len_ ? line_[pos_] : '\n'; }
 
   // The line held in memory (CR dropped, cut at 255 bytes) and the cursor in
-  // it.  The two bytes after the line are always 0, so that the look-ahead
-  // needs no test of its own.
-  char line_[255 + 2] = {};
+  // it.  The three bytes after the line are always 0, so that the look-ahead
+  // (up to two past the end of the line) needs no test of its own, and a scan
+  // of the line stops at its end without counting.
+  char line_[255 + 3] = {};
   int len_ = 0;
   int pos_ = 0;
   int lineno_ = 0;
+  bool echo_ = false;  // debug mode: the input is echoed as it is read
 
   // The input, read in blocks.
   ByteSource* source_ = nullptr;
@@ -219,3 +238,5 @@ inline void append_short(std::string& s, std::string_view more) {
 }
 
 }  // namespace brevane
+
+#include "NoteReaders.h"

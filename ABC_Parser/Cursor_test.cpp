@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ABC_Parser/ReaderFixture.h"
 
 namespace brevane {
@@ -44,7 +46,7 @@ TEST(Cursor, EmptyAndCrOnlyLinesLookLikeNothing) {
   r.p.SKIPLINE();
   r.p.SKIPLINE();
   EXPECT_EQ(r.p.ACTCHAR, '\n');
-  EXPECT_EQ(r.p.ACTCHAR2, 0);
+  EXPECT_EQ(r.p.ACTCHAR2(), 0);
   EXPECT_TRUE(r.p.EOF_F());
 }
 
@@ -67,6 +69,105 @@ TEST(Cursor, LinesAcrossInputBlocks) {
   }
   EXPECT_TRUE(r.p.EOF_F());
   EXPECT_EQ(r.p.line_number(), 20000);
+}
+
+// Hands the input on in small pieces of varying size, so that lines cross
+// the reader's blocks at every position.
+class PieceSource : public ByteSource {
+ public:
+  PieceSource(std::string data, unsigned seed) : data_(std::move(data)), rng_(seed) {}
+  size_t read(char* buf, size_t cap) override {
+    size_t n = std::min({data_.size() - pos_, cap, static_cast<size_t>(1 + rng_() % 23)});
+    std::memcpy(buf, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+  std::mt19937 rng_;
+};
+
+// The lines as the line model says, one byte at a time: LF ends a line, CR
+// is dropped, Ctrl-Z ends the input, a line keeps its first 255 bytes.
+std::vector<std::string> model_lines(const std::string& in) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t i = 0;
+  if (in.empty() || in[0] == 26) return lines;
+  for (;;) {
+    line.clear();
+    bool ended = false;
+    for (; i < in.size(); ++i) {
+      const char c = in[i];
+      if (c == '\n') {
+        ++i;
+        ended = true;
+        break;
+      }
+      if (c == 26) break;
+      if (c != '\r' && line.size() < 255) line += c;
+    }
+    lines.push_back(line);
+    if (!ended || i >= in.size() || in[i] == 26) return lines;
+  }
+}
+
+TEST(Cursor, LinesOfEveryShapeMatchTheLineModel) {
+  // Random texts of LF, CR, Ctrl-Z and ordinary bytes (0 among them), with
+  // lines of every length up to beyond the cut, read whole from memory and in
+  // small pieces.
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', 'b', '|', ' ', '\0', '\xff', '\r', '\n', 26};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int lines = 1 + static_cast<int>(rng() % 6);
+    for (int l = 0; l < lines; ++l) {
+      const int len = static_cast<int>(rng() % (round % 4 == 0 ? 300 : 40));
+      for (int k = 0; k < len; ++k) {
+        const unsigned pick = rng() % 100;
+        text += pick < 90 ? alphabet[pick % 6] : pick < 96 ? '\r' : pick < 99 ? '\n' : static_cast<char>(26);
+      }
+      if (rng() % 5 != 0) text += '\n';
+    }
+    const std::vector<std::string> want = model_lines(text);
+    for (int whole = 0; whole < 2; ++whole) {
+      ScoreData score;
+      MemorySink console;
+      MemorySource memory(text);
+      PieceSource pieces(text, static_cast<unsigned>(round));
+      ABC_Parser p(score, console);
+      p.OPENABCFILE(whole ? static_cast<ByteSource&>(memory) : static_cast<ByteSource&>(pieces));
+      std::vector<std::string> got;
+      while (!p.EOF_F()) {
+        p.SKIPLINE();
+        got.emplace_back(p.NEXTLINE());
+      }
+      ASSERT_EQ(got, want) << "round " << round << (whole ? " whole" : " in pieces");
+    }
+  }
+}
+
+TEST(Cursor, AdvanceToEchoesWhatSingleStepsEcho) {
+  const std::string line = "abcdefghij";
+  for (int from = 0; from <= 10; ++from) {
+    for (int to = from; to <= 12; ++to) {
+      Reader steps(line + "\n", true);
+      Reader jump(line + "\n", true);
+      steps.p.SKIPLINE();
+      jump.p.SKIPLINE();
+      for (int i = 0; i < from; ++i) {
+        steps.p.NEXTCHAR();
+        jump.p.NEXTCHAR();
+      }
+      for (int i = from; i < to; ++i) steps.p.NEXTCHAR();
+      jump.p.ADVANCETO(to);
+      EXPECT_EQ(jump.echo(), steps.echo()) << from << " to " << to;
+      EXPECT_EQ(jump.p.ACTCHAR, steps.p.ACTCHAR) << from << " to " << to;
+      EXPECT_EQ(jump.p.column_number(), steps.p.column_number()) << from << " to " << to;
+    }
+  }
 }
 
 TEST(Cursor, ReadDigit) {

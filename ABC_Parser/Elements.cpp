@@ -22,7 +22,7 @@ void ABC_Parser::READ_NOTEELEMENT() {
   ACTARTICULATION = 0;
 
   // Decorations; a space ends the run.
-  for (;;) {
+  while (note_reading::kDecorations.is[static_cast<unsigned char>(ACTCHAR)]) {
     char glyph;
     if (ACTCHAR == '.') {
       ACTARTICULATION = 1;
@@ -54,12 +54,7 @@ void ABC_Parser::READ_NOTEELEMENT() {
     while (ACTCHAR != ']' && NEXTLINE_LENGTH() > 0) {
       READGUITARCHORD();
       if (ACTNOTEARRAY.COUNT >= 8) fail("chord with more than 8 notes");
-      int i = ACTNOTEARRAY.COUNT++;
-      ACTACCIDENTAL.READ(*this);
-      int16_t pitch = READNOTE();
-      ACTNOTEARRAY.NOTE[i] = keep_low_byte(pitch);  // the pitch byte keeps its low eight bits
-      ACTNOTEARRAY.ACC[i] = checked_byte(ACTACCIDENTAL.EVAL(pitch, ACTKEY), "alteration value");
-      VNL = READNOTEDURATION();
+      VNL = READHEADANDLENGTH(ACTNOTEARRAY.COUNT++);
     }
     NEXTCHAR();  // the "]", or nothing at the end of the line
   } else {
@@ -67,24 +62,21 @@ void ABC_Parser::READ_NOTEELEMENT() {
     if (ACTCHAR == 'z') {
       VREST = true;
       NEXTCHAR();
+      VNL = READNOTEDURATION();
     } else {
       ACTNOTEARRAY.COUNT = 1;
-      ACTACCIDENTAL.READ(*this);
-      int16_t pitch = READNOTE();
-      ACTNOTEARRAY.NOTE[0] = keep_low_byte(pitch);
-      ACTNOTEARRAY.ACC[0] = checked_byte(ACTACCIDENTAL.EVAL(pitch, ACTKEY), "alteration value");
+      VNL = READHEADANDLENGTH(0);
     }
-    VNL = READNOTEDURATION();
   }
 
   // A tie may stand before or after the broken-rhythm marks.
+  // (Called only where a "-" is current; the test stays in line.)
   auto tie = [this] {
-    if (ACTCHAR != '-') return;
     NEXTCHAR();
     SCORE.ADDDRAWOBJECT(T_SLUROBJ);
     SCORE.PACTDRAWOBJECT->NNOTES = 1;
   };
-  tie();
+  if (ACTCHAR == '-') tie();
 
   // Broken rhythm: this element's own marks win over completing the previous
   // element's pair.
@@ -120,7 +112,7 @@ void ABC_Parser::READ_NOTEELEMENT() {
     VNL = checked_int16(scaled, "note length");
   }
 
-  tie();
+  if (ACTCHAR == '-') tie();
 
   if (VREST) {
     SCORE.ADDREST(VNL);
@@ -187,7 +179,7 @@ void ABC_Parser::READ_ELEMENT() {
       READGUITARCHORD();
       return;
     case '[':
-      if (ACTCHAR2 == 'K' || ACTCHAR2 == 'L' || ACTCHAR2 == 'M' || ACTCHAR2 == 'Q' || ACTCHAR2 == 'V') {
+      if (ACTCHAR2() == 'K' || ACTCHAR2() == 'L' || ACTCHAR2() == 'M' || ACTCHAR2() == 'Q' || ACTCHAR2() == 'V') {
         // An inline field; its value is in force at once.
         NEXTCHAR();
         switch (ACTCHAR) {
@@ -204,12 +196,12 @@ void ABC_Parser::READ_ELEMENT() {
         NEXTCHAR();
         return;
       }
-      if (ACTCHAR2 >= '1' && ACTCHAR2 <= '9') {  // "[1": an ending without a bar line
+      if (ACTCHAR2() >= '1' && ACTCHAR2() <= '9') {  // "[1": an ending without a bar line
         NEXTCHAR();
         ending();
         return;
       }
-      if (ACTCHAR2 == '|') {
+      if (ACTCHAR2() == '|') {
         SCORE.ADDBAR(BAR_DOUBLE);
         SKIPCHAR(2);
         bar_reset();
@@ -217,7 +209,7 @@ void ABC_Parser::READ_ELEMENT() {
       }
       break;  // a chord
     case '(':
-      if (ACTCHAR2 >= '2' && ACTCHAR2 <= '9') {
+      if (ACTCHAR2() >= '2' && ACTCHAR2() <= '9') {
         // A tuplet "(p:q:r"; only p counts.
         NEXTCHAR();
         int16_t T1 = READDIGIT();
@@ -258,18 +250,18 @@ void ABC_Parser::READ_ELEMENT() {
         return;
       }
     case '|':
-      if (ACTCHAR2 >= '1' && ACTCHAR2 <= '9') {  // "|1": an ending only, no bar object
+      if (ACTCHAR2() >= '1' && ACTCHAR2() <= '9') {  // "|1": an ending only, no bar object
         NEXTCHAR();
         ending();
         return;
       }
-      if (ACTCHAR2 == ':') {
+      if (ACTCHAR2() == ':') {
         SCORE.ADDBAR(BAR_REPSTART);
         SKIPCHAR(2);
         bar_reset();
         return;
       }
-      if (ACTCHAR2 == ']') {
+      if (ACTCHAR2() == ']') {
         SCORE.ADDBAR(BAR_END);
         SKIPCHAR(2);
         bar_reset();
@@ -286,20 +278,20 @@ void ABC_Parser::READ_ELEMENT() {
       bar_reset();
       return;
     case ':':
-      if (ACTCHAR2 == '|' && ACTCHAR3 >= '1' && ACTCHAR3 <= '9') {  // ":|2"
+      if (ACTCHAR2() == '|' && ACTCHAR3() >= '1' && ACTCHAR3() <= '9') {  // ":|2"
         SCORE.ADDBAR(BAR_REPEND);
         SKIPCHAR(2);
         bar_reset();
         ending();
         return;
       }
-      if (ACTCHAR2 == ':') {
+      if (ACTCHAR2() == ':') {
         SCORE.ADDBAR(BAR_REPENDSTART);
         SKIPCHAR(2);
         bar_reset();
         return;
       }
-      if (ACTCHAR2 == '|') {
+      if (ACTCHAR2() == '|') {
         SCORE.ADDBAR(BAR_REPEND);
         SKIPCHAR(2);
         bar_reset();

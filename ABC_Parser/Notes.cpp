@@ -17,25 +17,10 @@ void TACCIDENTAL::READ(ABC_Parser& P) {
       break;
     P.NEXTCHAR();
   }
-  if (A == 0)
-    NEWACC = ACC_NONE;
-  else if (A > 8)
-    NEWACC = ACC_R;
-  else if (A == 1)
-    NEWACC = ACC_X;
-  else if (A == -1)
-    NEWACC = ACC_B;
-  else if (A == 2)
-    NEWACC = ACC_XX;
-  else if (A == -2)
-    NEWACC = ACC_BB;
-  else
-    NEWACC = ACC_NONE;
+  NEWACC = note_reading::accidental_of(A);
 }
 
-int16_t TACCIDENTAL::EVAL(int16_t NOTE, int16_t ACTKEY) {
-  int d = NOTE % 7;  // -7 is degree 0, -1 degree 6
-  if (d < 0) d += 7;
+int16_t TACCIDENTAL::eval_written(int d, int16_t ACTKEY) {
   switch (NEWACC) {
     case ACC_NONE:
       break;
@@ -100,22 +85,6 @@ int16_t ABC_Parser::READNOTE() {
   return checked_int16(7 * O + N - ACTDUR, "pitch");
 }
 
-int16_t ABC_Parser::READNOTEDURATION() {
-  int32_t NL1 = 1;
-  if (ACTCHAR >= '1' && ACTCHAR <= '9') NL1 = READDIGIT();
-  int32_t NL2 = 1;
-  if (ACTCHAR == '/') {
-    NEXTCHAR();
-    if (ACTCHAR >= '1' && ACTCHAR <= '9')
-      NL2 = READDIGIT();
-    else
-      NL2 = 2;
-  }
-  const int32_t scaled = NL1 * ACTNOTELENGTH.LEN;
-  const int32_t length = NL2 == 1 ? scaled : scaled / NL2;  // most notes have no divisor
-  if (length > INT16_MAX) fail_int16(length, "note length");
-  return static_cast<int16_t>(length);
-}
 
 void ABC_Parser::READGUITARCHORD() {
   while (ACTCHAR == '"') {

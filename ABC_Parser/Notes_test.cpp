@@ -131,3 +131,59 @@ TEST(Notes, Annotations) {
 
 }  // namespace
 }  // namespace brevane
+
+namespace brevane {
+namespace {
+
+// READHEAD reads a head as the accidental reader, READNOTE and EVAL do one
+// after the other: the same entry, flags, bar memory, cursor and echo.
+TEST(Notes, ReadHeadIsTheStepwiseReaders) {
+  const char* heads[] = {"c",   "C,,",  "^f'",   "__B,2", "=e",  "^^^c", "=^g",  "_=_a", "x'",  "H",
+                         "^",   "^^",   "c''''", "b,',",  "z",   "",     "^ c",  "E/2",  "G|",  "\x01" "c",
+                         "_e'", "^=C,", "a-",    "B>",    "[c]", "'c",   "=,",   "f'x"};
+  for (const char* h : heads) {
+    for (int dur : {0, 4, -3}) {
+      for (int key : {7, 9, 4}) {
+        for (bool debug : {false, true}) {
+          Reader a("x\n" + std::string(h) + "\n", debug);
+          Reader b("x\n" + std::string(h) + "\n", debug);
+          for (Reader* r : {&a, &b}) {
+            r->p.SKIPLINE();
+            r->p.SKIPLINE();
+            r->p.ACTDUR = static_cast<int16_t>(dur);
+            r->p.ACTKEY = static_cast<int16_t>(key);
+            r->p.ACTACCIDENTAL.INIT();
+            r->p.ACTACCIDENTAL.ACC[3] = 8;  // an F flattened earlier in the bar
+          }
+          a.p.READHEAD(2);
+          b.p.ACTACCIDENTAL.READ(b.p);
+          const int16_t pitch = b.p.READNOTE();
+          const int acc = b.p.ACTACCIDENTAL.EVAL(pitch, b.p.ACTKEY);
+          const std::string what = std::string("\"") + h + "\" dur " + std::to_string(dur) + " key " + std::to_string(key);
+          EXPECT_EQ(a.p.ACTNOTEARRAY.NOTE[2], static_cast<uint8_t>(pitch & 0xFF)) << what;
+          EXPECT_EQ(a.p.ACTNOTEARRAY.ACC[2], acc) << what;
+          EXPECT_EQ(a.p.ACTNOTEERROR, b.p.ACTNOTEERROR) << what;
+          for (int d = 0; d < 7; ++d) EXPECT_EQ(a.p.ACTACCIDENTAL.ACC[d], b.p.ACTACCIDENTAL.ACC[d]) << what;
+          EXPECT_EQ(a.p.ACTACCIDENTAL.NEWACC, b.p.ACTACCIDENTAL.NEWACC) << what;
+          EXPECT_EQ(a.p.ACTCHAR, b.p.ACTCHAR) << what;
+          EXPECT_EQ(a.p.column_number(), b.p.column_number()) << what;
+          EXPECT_EQ(a.echo(), b.echo()) << what;
+        }
+      }
+    }
+  }
+}
+
+// The degree of every pitch number, small or large, for EVAL.
+TEST(Notes, EvalFindsTheDegreeOfEveryPitch) {
+  TACCIDENTAL acc;
+  for (int pitch = INT16_MIN; pitch <= INT16_MAX; ++pitch) {
+    acc.INIT();
+    const int d = ((pitch % 7) + 7) % 7;
+    acc.ACC[d] = 24;
+    ASSERT_EQ(acc.EVAL(static_cast<int16_t>(pitch), 7), 24) << pitch;
+  }
+}
+
+}  // namespace
+}  // namespace brevane

@@ -29,12 +29,12 @@ void ABC_Parser::PARSE_ABCMUSIC() {
     ACTGLOBALNOTELENGTH.INIT();
     SKIPLINE();
 
-    auto tune_start = [this] { return (ACTCHAR == 'X' || ACTCHAR == 'T') && ACTCHAR2 == ':'; };
+    auto tune_start = [this] { return (ACTCHAR == 'X' || ACTCHAR == 'T') && ACTCHAR2() == ':'; };
 
     // The file header: its L, Q and M lines become the file-level defaults.
     // The last line of the input is not interpreted here.
     while (!tune_start() && !EOF_F()) {
-      if (ACTCHAR2 == ':') {
+      if (ACTCHAR2() == ':') {
         if (ACTCHAR == 'L')
           ACTGLOBALNOTELENGTH.READ(*this);
         else if (ACTCHAR == 'Q')
@@ -78,7 +78,7 @@ void ABC_Parser::READ_TUNE() {
   while (!is_blank_line(NEXTLINE())) {
     if (ACTCHAR == '%' || ACTCHAR == '/') {  // a comment line
       SKIPLINE();
-    } else if (ACTCHAR >= 'A' && ACTCHAR <= 'Z' && ACTCHAR2 == ':') {  // a field line
+    } else if (ACTCHAR >= 'A' && ACTCHAR <= 'Z' && ACTCHAR2() == ':') {  // a field line
       switch (ACTCHAR) {
         case 'X':
           append_line(ACT_X, NEXTLINE());
@@ -131,7 +131,7 @@ void ABC_Parser::READ_TUNE() {
           // their second column.
           append_line(ACT_COMMENT, NEXTLINE());
           SKIPLINE();
-          while (NEXTLINE_LENGTH() > 0 && ACTCHAR2 != ':') {
+          while (NEXTLINE_LENGTH() > 0 && ACTCHAR2() != ':') {
             append_line(ACT_COMMENT, NEXTLINE());
             SKIPLINE();
           }
@@ -139,7 +139,7 @@ void ABC_Parser::READ_TUNE() {
         default:
           // Any other field is skipped, with its continuation lines.
           SKIPLINE();
-          while (NEXTLINE_LENGTH() > 0 && ACTCHAR2 != ':') SKIPLINE();
+          while (NEXTLINE_LENGTH() > 0 && ACTCHAR2() != ':') SKIPLINE();
           break;
       }
     } else {  // a music line

@@ -31,25 +31,11 @@ void ScoreData::ADDVOICE() {
   PACTVOICE = v;
 }
 
-void ScoreData::ADDNOTEOBJECT() {
-  if (PACTVOICE == nullptr) ADDVOICE();
-  PNOTEOBJECT o = noteobjects_.NEW();
-  PACTVOICE->QNOTEOBJECT.APPEND(o, "notes and signs in one system");
-  PACTNOTEOBJECT = o;
-  o->QDRAWOBJECTS.INIT();
-}
-
 void ScoreData::ADDREST(int16_t LEN) {
   ADDNOTEOBJECT();
   PACTNOTEOBJECT->NOTETYP = NO_REST;
   PACTNOTEOBJECT->RESTLENGTH = LEN;
   PACTNOTEOBJECT->GRACENOTE = false;
-}
-
-void ScoreData::ADDBAR(TBAR TYP) {
-  ADDNOTEOBJECT();
-  PACTNOTEOBJECT->NOTETYP = NO_BAR;
-  PACTNOTEOBJECT->BAR = TYP;
 }
 
 void ScoreData::ADDMETER(int16_t M, int16_t Q, bool AB) {
@@ -70,19 +56,6 @@ void ScoreData::ADDCLEF(TCLEF CLEF) {
   ADDNOTEOBJECT();
   PACTNOTEOBJECT->NOTETYP = NO_CLEF;
   PACTNOTEOBJECT->CLEF = CLEF;
-}
-
-void ScoreData::ADDCHORD(const TNOTEARRAY& NOTE, int16_t LEN, bool GRACE) {
-  const TNOTEARRAY copy = NOTE;  // the caller's array may be reused at once
-  ADDNOTEOBJECT();
-  TNOTEOBJECT& o = *PACTNOTEOBJECT;
-  o.NOTETYP = NO_CHORD;
-  o.NOTEBASE = copy;
-  o.NOTELENGTH = LEN;
-  o.NOTEGRACING = 0;
-  o.GRACENOTE = GRACE;
-  o.BEAMMODE = 0;
-  o.ARTICULATION = 0;
 }
 
 void ScoreData::ADDDRAWOBJECT(TYPDRAWOBJECT TYP) {

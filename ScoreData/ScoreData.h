@@ -204,7 +204,7 @@ class NodePool {
   NodePool(const NodePool&) = delete;
   NodePool& operator=(const NodePool&) = delete;
 
-  T* NEW() {
+  BREVANE_INLINE T* NEW() {
     if (next_ == end_) refill();
     ++count_;
     return new (next_++) T;
@@ -282,5 +282,30 @@ class ScoreData {
   NodePool<TNOTEOBJECT> noteobjects_{arena_};
   NodePool<TDRAWOBJECT> drawobjects_{arena_};
 };
+
+// Appending a note object, a bar and a chord runs for every note read: inline.
+BREVANE_INLINE void ScoreData::ADDNOTEOBJECT() {
+  if (PACTVOICE == nullptr) ADDVOICE();
+  PNOTEOBJECT o = noteobjects_.NEW();  // its drawing-object queue starts empty
+  PACTVOICE->QNOTEOBJECT.APPEND(o, "notes and signs in one system");
+  PACTNOTEOBJECT = o;
+}
+
+BREVANE_INLINE void ScoreData::ADDBAR(TBAR TYP) {
+  ADDNOTEOBJECT();
+  PACTNOTEOBJECT->NOTETYP = NO_BAR;
+  PACTNOTEOBJECT->BAR = TYP;
+}
+
+BREVANE_INLINE void ScoreData::ADDCHORD(const TNOTEARRAY& NOTE, int16_t LEN, bool GRACE) {
+  ADDNOTEOBJECT();
+  // NOTE cannot be part of the new object, so it is copied straight in.  A
+  // fresh object has NOTEGRACING, BEAMMODE and ARTICULATION at 0 already.
+  TNOTEOBJECT& o = *PACTNOTEOBJECT;
+  o.NOTETYP = NO_CHORD;
+  o.NOTEBASE = NOTE;
+  o.NOTELENGTH = LEN;
+  o.GRACENOTE = GRACE;
+}
 
 }  // namespace brevane

@@ -67,24 +67,13 @@ int16_t ABC_Parser::READ_OCTAVE() {
 }
 
 int16_t ABC_Parser::READNOTE() {
-  ACTNOTEERROR = false;
-  int N = 0;
-  const char c = ACTCHAR;
-  if (c >= 'c' && c <= 'g')
-    N = c - 'c';
-  else if (c == 'a' || c == 'b')
-    N = c - 'a' + 5;
-  else if (c >= 'C' && c <= 'G')
-    N = c - 'C' - 7;
-  else if (c == 'A' || c == 'B')
-    N = c - 'A' - 2;
-  else
-    ACTNOTEERROR = true;
+  int N = note_reading::kLetters.degree[static_cast<unsigned char>(ACTCHAR)];
+  ACTNOTEERROR = N == note_reading::kNoLetter;
+  if (ACTNOTEERROR) N = 0;
   NEXTCHAR();  // consumed whether or not it was a note letter
   const int O = READ_OCTAVE();
   return checked_int16(7 * O + N - ACTDUR, "pitch");
 }
-
 
 void ABC_Parser::READGUITARCHORD() {
   while (ACTCHAR == '"') {
@@ -94,8 +83,8 @@ void ABC_Parser::READGUITARCHORD() {
     // Without a closing quote the text runs to the end of the line.
     const size_t n = close == std::string_view::npos ? rest.size() : close;
     std::string text(rest.substr(0, n));
-    for (size_t i = 0; i < n; ++i) NEXTCHAR();
-    if (close != std::string_view::npos) NEXTCHAR();  // the closing quote
+    // Past the text and the closing quote (to the end of the line without one).
+    ADVANCETO(pos_ + static_cast<int>(n) + (close != std::string_view::npos ? 1 : 0));
 
     SCORE.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
     TDRAWOBJECT& t = *SCORE.PACTDRAWOBJECT;

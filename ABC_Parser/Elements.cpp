@@ -11,7 +11,9 @@ namespace brevane {
 
 namespace {
 
-bool is_note_letter(char c) { return (c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g'); }
+bool is_note_letter(char c) {
+  return note_reading::kLetters.degree[static_cast<unsigned char>(c)] != note_reading::kNoLetter;
+}
 
 }  // namespace
 

@@ -1,9 +1,8 @@
 // Where the reader's bytes come from: a memory buffer in tests and the
-// library API, a file read in large blocks by the program.
+// library API, a file read in large blocks by the program (brevane/InputFile.h).
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace brevane {
@@ -24,22 +23,6 @@ class MemorySource : public ByteSource {
  private:
   std::string_view data_;
   size_t pos_ = 0;
-};
-
-// Reads a file through its descriptor; the file is opened by the constructor
-// and closed by close() or the destructor.
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(const std::string& path);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  size_t read(char* buf, size_t cap) override;
-  void close();
-
- private:
-  std::string path_;
-  int fd_ = -1;
 };
 
 }  // namespace brevane

@@ -97,27 +97,4 @@ class MemorySink : public ByteSink {
   char buf_[1 << 14];
 };
 
-// Writes all `n` bytes to `fd`, retrying short and interrupted writes.
-// Returns 0, or the errno of the write that failed.
-int write_fully(int fd, const char* p, size_t n);
-
-// A file descriptor behind a 64 KiB buffer.  Write errors raise the
-// conversion failure.  Does not own the descriptor.
-class FdSink : public ByteSink {
- public:
-  explicit FdSink(int fd);
-  ~FdSink() override;
-  void flush() override;
-  int fd() const { return fd_; }
-
- protected:
-  void overflow(size_t need) override;
-  void write_through(const char* p, size_t n) override;
-
- private:
-  void write_all(const char* p, size_t n);
-  int fd_;
-  char buf_[1 << 16];
-};
-
 }  // namespace brevane

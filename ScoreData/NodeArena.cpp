@@ -1,7 +1,8 @@
 #include "NodeArena.h"
 
 #include <new>
-#include <sys/mman.h>
+
+#include "PageMemory.h"
 
 namespace brevane {
 namespace {
@@ -10,29 +11,12 @@ constexpr size_t kFirstChunk = size_t{64} << 10;
 constexpr size_t kLargestChunk = size_t{8} << 20;
 constexpr size_t kLargePage = size_t{2} << 20;
 
-// A region of `size` bytes (a multiple of kLargePage) aligned to kLargePage,
-// offered to the system for large pages; nullptr when it cannot be mapped.
-char* map_aligned(size_t size) {
-  const size_t span = size + kLargePage;
-  void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  char* raw = static_cast<char*>(p);
-  char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kLargePage - 1) & ~(kLargePage - 1));
-  if (base > raw) ::munmap(raw, static_cast<size_t>(base - raw));
-  char* tail = base + size;
-  if (raw + span > tail) ::munmap(tail, static_cast<size_t>(raw + span - tail));
-#if defined(MADV_HUGEPAGE) && !defined(BREVANE_NO_LARGE_PAGES)
-  ::madvise(base, size, MADV_HUGEPAGE);  // a request only: refused, the chunk works as it is
-#endif
-  return base;
-}
-
 }  // namespace
 
 NodeArena::~NodeArena() {
   for (const Chunk& c : chunks_) {
     if (c.mapped)
-      ::munmap(c.base, c.size);
+      unmap_pages(c.base, c.size);
     else
       ::operator delete(c.base);
   }
@@ -48,7 +32,7 @@ void* NodeArena::allocate_in_new_chunk(size_t bytes, size_t align) {
   if (size >= kLargePage) {
     size = (size + kLargePage - 1) & ~(kLargePage - 1);
     c.size = size;
-    c.base = map_aligned(size);
+    c.base = map_pages(size, kLargePage);
     c.mapped = c.base != nullptr;
   }
   if (c.base == nullptr) c.base = static_cast<char*>(::operator new(size));  // raises std::bad_alloc

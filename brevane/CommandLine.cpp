@@ -1,11 +1,7 @@
 #include "CommandLine.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
-
 #include "Conversion.h"
+#include "InputFile.h"
 
 namespace brevane {
 
@@ -53,33 +49,6 @@ bool is_capella_name(std::string_view S1) {
     if (c != kCap[i]) return false;
   }
   return true;
-}
-
-bool input_exists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool ConsoleInput::next(char& c) {
-  for (;;) {
-    ssize_t n = ::read(fd_, &c, 1);
-    if (n == 1) return true;
-    if (n == 0) return false;
-    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot read standard input");
-  }
-}
-
-std::string ConsoleInput::read_line() {
-  std::string s;
-  char c;
-  while (next(c) && c != '\n') s += c;
-  return s;
-}
-
-void ConsoleInput::skip_line() {
-  char c;
-  while (next(c) && c != '\n') {
-  }
 }
 
 int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSink& err, ConsoleInput& in) {

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "../ScoreData/ByteSink.h"
+#include "Console.h"
 
 namespace brevane {
 
 // The banner, one line each.
 inline constexpr std::string_view kBannerName = "Brevane Notation Converter";
-inline constexpr std::string_view kBannerVersion = "Version 1.02 2002/11/03";
+// BREVANE_VERSION comes from the build (the version of the project).
+inline constexpr std::string_view kBannerVersion = "Version " BREVANE_VERSION " 2002/11/03";
 inline constexpr std::string_view kBannerNotice = "Converts ABC tune files into score files.";
 
 // What the arguments ask for.
@@ -42,27 +44,6 @@ std::string output_name(std::string_view S1);
 // True when the extension is ".cap" in any capitals: the output name would
 // then be the input itself, so the program refuses to convert it.
 bool is_capella_name(std::string_view S1);
-
-// True when `path` names an existing file that is not a directory.
-bool input_exists(const std::string& path);
-
-// Lines typed on standard input, read one byte at a time so that nothing
-// beyond the line end is taken from a shared input.  A line ends at LF, which
-// is dropped; every other byte (a CR before the LF too) is kept.  A read error
-// raises std::system_error.
-class ConsoleInput {
- public:
-  explicit ConsoleInput(int fd) : fd_(fd) {}
-  // The next line; at the end of the input, what was read of it (perhaps empty).
-  std::string read_line();
-  // Reads up to and including the next LF, or to the end of the input.
-  void skip_line();
-
- private:
-  // One byte into `c`; false at the end of the input.
-  bool next(char& c);
-  int fd_;
-};
 
 // The whole run: banner, arguments, prompt, existence test, conversion,
 // pause.  Console lines go to `out`, the one-line diagnostic of a failed

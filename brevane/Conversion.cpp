@@ -2,6 +2,7 @@
 
 #include "../ABC_Parser/ABC_Parser.h"
 #include "../WriteCapella/WriteCapella.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 
 namespace brevane {
@@ -71,7 +72,7 @@ void convert_file(const std::string& S1, const std::string& S2, bool debug, Byte
     ScoreData score;
     score.DEBUGMODE = debug;
     {
-      FileSource source(S1);
+      InputFile source(S1);
       read_abc(score, source, console);
       source.close();  // the input is closed before the output is created
     }

@@ -2,17 +2,17 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "CommandLine.h"
+#include "Console.h"
 
 int main(int argc, char** argv) {
-  brevane::FdSink out(STDOUT_FILENO);
-  brevane::FdSink err(STDERR_FILENO);
-  brevane::ConsoleInput in(STDIN_FILENO);
-  std::vector<std::string_view> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  brevane::ConsoleOutput out(brevane::StandardStream::kOutput);
+  brevane::ConsoleOutput err(brevane::StandardStream::kError);
+  brevane::ConsoleInput in;
+  const std::vector<std::string> arguments = brevane::program_arguments(argc, argv);
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   try {
     return brevane::run_program(args, out, err, in);
   } catch (const std::exception& e) {
@@ -22,9 +22,11 @@ int main(int argc, char** argv) {
       out.flush();
     } catch (...) {
     }
-    std::string msg = std::string("brevane: ") + e.what() + "\n";
-    ssize_t ignored = ::write(STDERR_FILENO, msg.data(), msg.size());
-    (void)ignored;
+    try {
+      err.line(std::string("brevane: ") + e.what());
+      err.flush();
+    } catch (...) {
+    }
     return 1;
   }
 }

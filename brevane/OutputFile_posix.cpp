@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include "../ScoreData/Failure.h"
+#include "PosixFiles.h"
 
 namespace brevane {
 namespace {
@@ -103,39 +103,66 @@ std::string unique_suffix(unsigned attempt) {
   return s;
 }
 
+[[noreturn]] void fail_with(const std::string& name, const char* verb, int error) {
+  fail(std::string("cannot ") + verb + " " + name + ": " + std::strerror(error));
+}
+
+// The path the score replaces when it is written to `name`: `name` itself,
+// or, when it is a symbolic link, the file the link names, through further
+// links.  A link is followed only where the kernel's protection of shared
+// folders would follow it on open: the link belongs to the user, or its folder
+// is not both sticky and writable by everyone, or the link's owner owns the
+// folder.  Otherwise anyone could plant a link in such a folder (/tmp, a
+// group's music folder) and have the score replace a file they cannot write.
+std::string replaced_path(const std::string& name) {
+  std::string path = name;
+  for (int links = 0; links < 40; ++links) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    const std::string folder = folder_of(path);
+    struct stat dir;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) fail_with(name, "create", errno);
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    if (shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid)
+      fail("cannot create " + name + ": it is another user's symbolic link in a shared folder");
+    std::string to(static_cast<size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    ssize_t n;
+    while ((n = ::readlink(path.c_str(), to.data(), to.size())) >= static_cast<ssize_t>(to.size()))
+      to.resize(to.size() * 2);
+    if (n < 0) fail_with(name, "create", errno);
+    to.resize(static_cast<size_t>(n));
+    path = !to.empty() && to[0] == '/' ? to : folder + to;
+  }
+  fail_with(name, "create", ELOOP);
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name) : name_(name), target_(name) {
+OutputFile::OutputFile(const std::string& name) : name_(name), target_(replaced_path(name)) {
   begin_ = pos_ = buf_;
   end_ = buf_ + sizeof buf_;
 
-  // Replacing a symbolic link would cut the link; replace the file it names.
   struct stat st;
-  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(name.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
-  }
   bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) fail_with("create", EISDIR);
-  if (exists && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) fail_with("write", errno);
+  if (exists && S_ISDIR(st.st_mode)) fail_with(name_, "create", EISDIR);
+  if (exists && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) fail_with(name_, "write", errno);
 
   std::string folder = folder_of(target_);
   for (unsigned attempt = 0;; ++attempt) {
     std::string path = folder + ".brevane-" + unique_suffix(attempt);
     SignalBlock hold;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file_ = fd;
       temp_ = std::move(path);
       interrupt_cleanup.path.store(temp_.c_str());
       install_handlers();
       break;
     }
-    if ((errno != EEXIST && errno != EINTR) || attempt >= 100) fail_with("create", errno);
+    if ((errno != EEXIST && errno != EINTR) || attempt >= 100) fail_with(name_, "create", errno);
   }
   // A file that is replaced keeps its permissions.
-  if (exists && S_ISREG(st.st_mode)) (void)::fchmod(fd_, st.st_mode & 07777);
+  if (exists && S_ISREG(st.st_mode)) (void)::fchmod(static_cast<int>(file_), st.st_mode & 07777);
 }
 
 OutputFile::~OutputFile() {
@@ -144,8 +171,8 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (file_ >= 0) ::close(static_cast<int>(file_));
+  file_ = -1;
   if (temp_.empty()) return;
   SignalBlock hold;
   ::unlink(temp_.c_str());
@@ -153,13 +180,9 @@ void OutputFile::discard() {
   temp_.clear();
 }
 
-void OutputFile::fail_with(const char* verb, int error) {
-  fail(std::string("cannot ") + verb + " " + name_ + ": " + std::strerror(error));
-}
-
 void OutputFile::write_all(const char* p, size_t n) {
-  if (fd_ < 0) fail_with("write", EBADF);
-  if (int error = write_fully(fd_, p, n)) fail_with("write", error);
+  if (file_ < 0) fail_with(name_, "write", EBADF);
+  if (int error = write_fully(static_cast<int>(file_), p, n)) fail_with(name_, "write", error);
 }
 
 void OutputFile::flush() {
@@ -174,12 +197,14 @@ void OutputFile::write_through(const char* p, size_t n) { write_all(p, n); }
 
 void OutputFile::commit() {
   flush();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail_with("write", errno);
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) fail_with("write", errno);
+  // No fsync: a score that a power cut takes with it right after a
+  // successful run is made again from its input, and the file systems put a
+  // file replaced by a rename in place only once its data is written.
+  int fd = static_cast<int>(file_);
+  file_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) fail_with(name_, "write", errno);
   SignalBlock hold;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) fail_with("create", errno);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) fail_with(name_, "create", errno);
   interrupt_cleanup.path.store(nullptr);
   temp_.clear();
   committed_ = true;

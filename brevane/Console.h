@@ -1,0 +1,70 @@
+// The program's console: the arguments, standard output and standard error,
+// and the lines typed on standard input.  Inside the program all of it is
+// UTF-8 text whose lines end with "\n"; each platform's file
+// (Console_posix.cpp, Console_win32.cpp) meets its console's own habits.
+//
+// On POSIX the bytes pass unchanged.  On Windows every line ends with CR LF;
+// where a stream is a console window, text goes through the console's wide
+// characters, so that names and titles show as they were typed, and where it
+// is redirected, the bytes are the same UTF-8 as on POSIX.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../ScoreData/ByteSink.h"
+
+namespace brevane {
+
+// The arguments after the program name, as UTF-8.  On Windows they come from
+// the wide command line, whatever the code page.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+enum class StandardStream { kOutput, kError };
+
+// Standard output or standard error behind a 64 KiB buffer.  A write that
+// fails raises the conversion failure ("cannot write: " and the reason), each
+// time: a console that cannot take the error report ends the run abnormally.
+class ConsoleOutput : public ByteSink {
+ public:
+  explicit ConsoleOutput(StandardStream stream);
+  // A sink on an open file descriptor (POSIX) or handle (Windows) that stays
+  // open afterwards.
+  explicit ConsoleOutput(intptr_t handle);
+  // Flushes; a failure is ignored there.
+  ~ConsoleOutput() override;
+  void flush() override;
+
+ protected:
+  void overflow(size_t need) override;
+  void write_through(const char* p, size_t n) override;
+
+ private:
+  void write_all(const char* p, size_t n);
+  intptr_t handle_;
+  bool is_console_ = false;  // a console window (Windows only)
+  std::string pending_;      // the start of a character cut by the buffer's end (console window only)
+  char buf_[1 << 16];
+};
+
+// Lines typed on standard input.  Redirected input is read one byte at a
+// time, so that nothing beyond the line end is taken from a shared input.  A
+// line ends at LF, which is dropped; on Windows a CR just before it goes too,
+// every other byte is kept.  A read error raises std::system_error.
+class ConsoleInput {
+ public:
+  ConsoleInput();
+  // Lines from an open file descriptor (POSIX) or handle (Windows).
+  explicit ConsoleInput(intptr_t handle);
+  // The next line; at the end of the input, what was read of it (perhaps empty).
+  std::string read_line();
+  // Reads up to and including the next line end, or to the end of the input.
+  void skip_line();
+
+ private:
+  intptr_t handle_;
+  bool is_console_ = false;  // a console window (Windows only)
+};
+
+}  // namespace brevane

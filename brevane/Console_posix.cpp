@@ -1,0 +1,80 @@
+#include "Console.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unistd.h>
+
+#include "../ScoreData/Failure.h"
+#include "PosixFiles.h"
+
+namespace brevane {
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+ConsoleOutput::ConsoleOutput(StandardStream stream)
+    : ConsoleOutput(stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO) {}
+
+ConsoleOutput::ConsoleOutput(intptr_t handle) : handle_(handle) {
+  begin_ = pos_ = buf_;
+  end_ = buf_ + sizeof buf_;
+}
+
+ConsoleOutput::~ConsoleOutput() {
+  try {
+    flush();
+  } catch (...) {
+  }
+}
+
+void ConsoleOutput::write_all(const char* p, size_t n) {
+  if (int error = write_fully(static_cast<int>(handle_), p, n))
+    fail(std::string("cannot write: ") + std::strerror(error));
+}
+
+void ConsoleOutput::flush() {
+  size_t n = static_cast<size_t>(pos_ - begin_);
+  pos_ = begin_;
+  write_all(begin_, n);
+}
+
+void ConsoleOutput::overflow(size_t) { flush(); }
+
+void ConsoleOutput::write_through(const char* p, size_t n) { write_all(p, n); }
+
+ConsoleInput::ConsoleInput() : ConsoleInput(STDIN_FILENO) {}
+
+ConsoleInput::ConsoleInput(intptr_t handle) : handle_(handle) {}
+
+namespace {
+
+// One byte into `c`; false at the end of the input.
+bool next_byte(int fd, char& c) {
+  for (;;) {
+    ssize_t n = ::read(fd, &c, 1);
+    if (n == 1) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot read standard input");
+  }
+}
+
+}  // namespace
+
+std::string ConsoleInput::read_line() {
+  std::string s;
+  char c;
+  while (next_byte(static_cast<int>(handle_), c) && c != '\n') s += c;
+  return s;
+}
+
+void ConsoleInput::skip_line() {
+  char c;
+  while (next_byte(static_cast<int>(handle_), c) && c != '\n') {
+  }
+}
+
+}  // namespace brevane

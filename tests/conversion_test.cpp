@@ -152,6 +152,28 @@ TEST(Conversion, ScoreBehindASymbolicLinkIsReplacedThroughIt) {
   EXPECT_EQ(d.list("scores"), std::vector<std::string>{"kept.cap"});
 }
 
+TEST(Conversion, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  // In a folder such as /tmp anyone may plant a link at the name of the
+  // score; the conversion fails and nothing is written anywhere.
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs the superuser to make";
+  TempDir d;
+  ASSERT_EQ(::mkdir((d / "shared").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((d / "private").c_str(), 0755), 0);
+  d.write("private/data", "root's own file");
+  d.write("shared/t.abc", kTune);
+  ASSERT_EQ(::symlink((d / "private/data").c_str(), (d / "shared/t.cap").c_str()), 0);
+  ASSERT_EQ(::lchown((d / "shared/t.cap").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod((d / "shared").c_str(), 01777), 0);
+  ProgramRun r = run_brevane({"t.abc"}, "\n", d / "shared");
+  EXPECT_EQ(r.out, kBanner + kTuneConsole + error_lines("t.abc") + kPause);
+  EXPECT_EQ(r.err, "brevane: t.abc: cannot create t.cap: it is another user's symbolic link in a shared folder\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(d.read("private/data"), "root's own file");
+  EXPECT_EQ(d.list("private"), std::vector<std::string>{"data"});
+  EXPECT_EQ(d.list("shared"), (std::vector<std::string>{"t.abc", "t.cap"}));
+  EXPECT_FALSE(is_regular_file(d / "shared/t.cap"));
+}
+
 TEST(Conversion, OutputThatCannotBeWritten) {
   // The output name is taken by a folder.
   TempDir d;

@@ -7,7 +7,7 @@ BENCH_ARGS ?=
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all test asan-test demo install clean bench fuzz
+.PHONY: all test asan-test demo install clean bench fuzz windows windows-test dist
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -60,7 +60,24 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz $(WIN_BUILD) build-dist dist
+
+# The Windows program, cross-built with MinGW-w64 (Debian's package
+# g++-mingw-w64-x86-64-posix): build-win64/brevane.exe, linked statically.
+WIN_BUILD ?= build-win64
+
+windows: $(WIN_BUILD)/Makefile
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target brevane
+
+$(WIN_BUILD)/Makefile:
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+
+# The Windows program's tests under Wine (Debian's package wine64): the
+# Windows test program, the whole-program tests against brevane.exe and the
+# difftest over a sample (tests/wine/run says more).
+windows-test: all $(WIN_BUILD)/Makefile
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target brevane brevane_tests
+	tests/wine/run $(BUILD) $(WIN_BUILD) $(CORPUS)
 
 # The program against the reference converter in tools/oracle: the shared tune
 # books and generated inputs, in normal and debug mode.

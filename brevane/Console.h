@@ -41,7 +41,9 @@ class ConsoleOutput : public ByteSink {
   void write_through(const char* p, size_t n) override;
 
  private:
-  void write_all(const char* p, size_t n);
+  // `complete`: the text is whole here (an explicit flush, not a full
+  // buffer), so a character cut at the end is not waited for.
+  void write_out(const char* p, size_t n, bool complete);
   intptr_t handle_;
   bool is_console_ = false;  // a console window (Windows only)
   std::string pending_;      // the start of a character cut by the buffer's end (console window only)
@@ -50,8 +52,8 @@ class ConsoleOutput : public ByteSink {
 
 // Lines typed on standard input.  Redirected input is read one byte at a
 // time, so that nothing beyond the line end is taken from a shared input.  A
-// line ends at LF, which is dropped; on Windows a CR just before it goes too,
-// every other byte is kept.  A read error raises std::system_error.
+// line ends at LF, which is dropped; on Windows a CR at the end of the line goes
+// too (a console's Enter gives CR LF); every other byte is kept.  A read error raises std::system_error.
 class ConsoleInput {
  public:
   ConsoleInput();

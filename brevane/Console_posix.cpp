@@ -31,7 +31,7 @@ ConsoleOutput::~ConsoleOutput() {
   }
 }
 
-void ConsoleOutput::write_all(const char* p, size_t n) {
+void ConsoleOutput::write_out(const char* p, size_t n, bool) {
   if (int error = write_fully(static_cast<int>(handle_), p, n))
     fail(std::string("cannot write: ") + std::strerror(error));
 }
@@ -39,12 +39,16 @@ void ConsoleOutput::write_all(const char* p, size_t n) {
 void ConsoleOutput::flush() {
   size_t n = static_cast<size_t>(pos_ - begin_);
   pos_ = begin_;
-  write_all(begin_, n);
+  write_out(begin_, n, true);
 }
 
-void ConsoleOutput::overflow(size_t) { flush(); }
+void ConsoleOutput::overflow(size_t) {
+  size_t n = static_cast<size_t>(pos_ - begin_);
+  pos_ = begin_;
+  write_out(begin_, n, false);
+}
 
-void ConsoleOutput::write_through(const char* p, size_t n) { write_all(p, n); }
+void ConsoleOutput::write_through(const char* p, size_t n) { write_out(p, n, false); }
 
 ConsoleInput::ConsoleInput() : ConsoleInput(STDIN_FILENO) {}
 

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <sys/stat.h>
 
-#include "tests/ProgramRun.h"
+#include "tests/TempDir.h"
 
 namespace brevane {
 namespace {

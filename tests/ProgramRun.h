@@ -1,5 +1,11 @@
 // Helpers of the whole-program tests: a fresh folder per test and a run of
 // the built program with a pipe on each of its standard streams.
+//
+// The same tests check the Windows program under Wine (make windows-test):
+// BREVANE_TEST_PROGRAM then names a launcher of brevane.exe, and
+// BREVANE_TEST_WINDOWS=1 says that its lines end with CR LF.  run_brevane()
+// checks that every line end is CR LF and hands the output on with LF, so
+// that a test states the transcript once for both programs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,57 +24,41 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/TempDir.h"
+
 namespace brevane::testutil {
 
-// A new, empty folder, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/brevane-test-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // Folders a test made read-only must become writable again to be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      if (it->is_directory(ec)) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                                              std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+// The program the tests run: the one built beside them, unless the
+// environment names another.
+inline const std::string& program_under_test() {
+  static const std::string program = [] {
+    const char* p = std::getenv("BREVANE_TEST_PROGRAM");
+    return std::string(p && *p ? p : BREVANE_BINARY);
+  }();
+  return program;
+}
 
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+// True when the program under test is the Windows one.
+inline bool testing_windows_program() {
+  const char* w = std::getenv("BREVANE_TEST_WINDOWS");
+  return w && std::string(w) == "1";
+}
 
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream f(*this / name, std::ios::binary);
-    f << bytes;
+// Output of the Windows program with LF line ends, once every line end has
+// been found to be CR LF.
+inline std::string without_carriage_returns(const std::string& text, const char* stream) {
+  std::string s;
+  s.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      ADD_FAILURE() << stream << ": a line end without CR at offset " << i;
+      return text;
+    }
+    s += text[i];
   }
-  std::string read(const std::string& name) const {
-    std::ifstream f(*this / name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(*this / name); }
-  // The names in the folder (not below it), sorted.
-  std::vector<std::string> list(const std::string& sub = "") const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(sub.empty() ? path_ : *this / sub))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+  return s;
+}
 
 struct ProgramRun {
   int status = -1;  // the exit status, or -(signal number) when a signal ended it
@@ -95,7 +85,7 @@ inline ProgramRun run_brevane(const std::vector<std::string>& args, const std::s
     return r;
   }
   std::vector<std::string> argv_s;
-  argv_s.push_back(BREVANE_BINARY);
+  argv_s.push_back(program_under_test());
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_s) argv.push_back(s.data());
@@ -158,6 +148,10 @@ inline ProgramRun run_brevane(const std::vector<std::string>& args, const std::s
   while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+  if (testing_windows_program()) {
+    r.out = without_carriage_returns(r.out, "standard output");
+    r.err = without_carriage_returns(r.err, "standard error");
+  }
   return r;
 }
 

@@ -348,7 +348,10 @@ TEST(BadInputs, InterruptWhileWriting) {
   const std::string text = "\"" + std::string(248, 'x') + "\"c";
   for (int i = 1; i <= 48000; ++i) abc += text + (i % 100 == 0 ? "\n" : "\\\n");
   const std::string old = score_of("X:1\nK:G\nGAB\n");
-  for (int sig : {SIGTERM, SIGINT}) {
+  // The Windows program knows SIGINT only: Wine hands it on as Ctrl-C.
+  const std::vector<int> signals =
+      testing_windows_program() ? std::vector<int>{SIGINT} : std::vector<int>{SIGTERM, SIGINT};
+  for (int sig : signals) {
     SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
     bool interrupted = false;
     for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
@@ -382,7 +385,7 @@ TEST(BadInputs, InterruptWhileWriting) {
       ASSERT_EQ(after.size(), 2u) << "only the input and the score";
       EXPECT_EQ(after["big.abc"], abc);
       if (after["big.cap"] == old) {
-        EXPECT_EQ(r.status, -sig) << "ended by the signal";
+        if (!testing_windows_program()) EXPECT_EQ(r.status, -sig) << "ended by the signal";
         // Console lines still in the program's buffer are lost with it; the
         // report never comes.
         const std::string before_report = kBanner + "\nX:1\n";

@@ -135,11 +135,13 @@ TEST(Conversion, SuccessReplacesAnExistingScore) {
   EXPECT_EQ(d.read("t.cap").substr(0, 8), "cap3-v:a");
   struct stat st;
   ASSERT_EQ(::stat((d / "t.cap").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // (Windows has no such permissions: the new file takes its folder's.)
+  if (!testing_windows_program()) EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(d.list(), (std::vector<std::string>{"t.abc", "t.cap"}));
 }
 
 TEST(Conversion, ScoreBehindASymbolicLinkIsReplacedThroughIt) {
+  if (testing_windows_program()) GTEST_SKIP() << "links of Linux are no links to a Windows program";
   TempDir d;
   ::mkdir((d / "scores").c_str(), 0755);
   d.write("t.abc", kTune);
@@ -156,6 +158,7 @@ TEST(Conversion, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   // In a folder such as /tmp anyone may plant a link at the name of the
   // score; the conversion fails and nothing is written anywhere.
   if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs the superuser to make";
+  if (testing_windows_program()) GTEST_SKIP() << "links of Linux are no links to a Windows program";
   TempDir d;
   ASSERT_EQ(::mkdir((d / "shared").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((d / "private").c_str(), 0755), 0);

@@ -56,6 +56,9 @@ TEST(Program, TranscriptsWithoutConversion) {
        ">>> Inputfile missing.cap does not exist!\n" + kPause},
   };
   for (const TranscriptCase& c : cases) {
+    // Windows drops the CR of a typed line end (WindowsProgram tests it).
+    if (testing_windows_program() && c.input.find('\r') != std::string::npos) continue;
+    SCOPED_TRACE(c.what);
     TempDir d;
     d.write("present.abc", "X:1\nK:C\nabc\n");
     ::mkdir((d / "folder.abc").c_str(), 0755);
@@ -94,11 +97,14 @@ TEST(Program, AConsoleThatCannotBeWrittenEndsTheRunAbnormally) {
   std::string book;
   for (int i = 1; i <= 5000; ++i) book += "X:" + std::to_string(i) + "\nT:Tune\nK:C\nabc|\n\n";
   d.write("book.abc", book);
-  const std::string cmd = "cd '" + d.path() + "' && '" BREVANE_BINARY "' book.abc < /dev/null > /dev/full 2> err.txt";
+  const std::string cmd =
+      "cd '" + d.path() + "' && '" + program_under_test() + "' book.abc < /dev/null > /dev/full 2> err.txt";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(d.read("err.txt"), "brevane: cannot write: No space left on device\n");
+  const std::string err = d.read("err.txt");
+  EXPECT_EQ(testing_windows_program() ? without_carriage_returns(err, "standard error") : err,
+            "brevane: cannot write: No space left on device\n");
   EXPECT_EQ(d.list(), (std::vector<std::string>{"book.abc", "err.txt"}));
 }
 

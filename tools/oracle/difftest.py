@@ -2,7 +2,10 @@
 """Compares the built program with the reference converter over ABC files:
 score bytes and console output must be identical.
 
-difftest.py BREVANE FILE_OR_DIR... [--debug]
+difftest.py BREVANE FILE_OR_DIR... [--debug] [--crlf]
+
+--crlf: the program is the Windows one; every line end of its console must
+be CR LF, and the console is compared with LF line ends.
 
 Exits 1 when any file differs.
 """
@@ -34,9 +37,17 @@ def run(brevane, path, debug, tmp):
     score = open(cap, 'rb').read() if os.path.exists(cap) else None
     return out, score, p.stderr
 
+def lf_lines(out):
+    """The console of the Windows program with LF line ends, or None when a
+    line end lacks its CR."""
+    if out.count(b'\n') != out.count(b'\r\n'):
+        return None
+    return out.replace(b'\r\n', b'\n')
+
 def main():
     debug = '--debug' in sys.argv
-    args = [a for a in sys.argv[1:] if a != '--debug']
+    crlf = '--crlf' in sys.argv
+    args = [a for a in sys.argv[1:] if a not in ('--debug', '--crlf')]
     brevane, paths = os.path.abspath(args[0]), args[1:]
     tmp = tempfile.mkdtemp()
     n = bad = 0
@@ -45,6 +56,14 @@ def main():
         data = open(path, 'rb').read()
         oscore, ocon, oreason = abc2cap.convert(data, debug)
         out, score, err = run(brevane, path, debug, tmp)
+        problems = []
+        if crlf:
+            err = err.replace(b'\r\n', b'\n')
+            lf = lf_lines(out)
+            if lf is None:
+                problems.append('a line end without CR')
+            else:
+                out = lf
         lines = out.split(b'\n')
         # strip banner
         body = b'\n'.join(lines[BANNER:])
@@ -54,7 +73,6 @@ def main():
             expect = ocon + b'\n>>> Error during conversion of file:\n>>>   in.abc\n>>> Please check the abc-file!\n'
         if not debug:
             expect += b'>>> Press Enter to continue\n'
-        problems = []
         if score != oscore:
             problems.append('score differs (%s vs %s)' % (None if score is None else len(score), None if oscore is None else len(oscore)))
             if score is not None and oscore is not None:

@@ -1,0 +1,181 @@
+#include "Console.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "../ScoreData/Failure.h"
+#include "WindowsText.h"
+
+namespace brevane {
+namespace {
+
+HANDLE as_handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+bool is_console(intptr_t h) {
+  DWORD mode;
+  return ::GetConsoleMode(as_handle(h), &mode) != 0;
+}
+
+[[noreturn]] void fail_to_write(DWORD error) { fail("cannot write: " + windows_error_text(error)); }
+
+// How many bytes at the end of `s` begin a UTF-8 character that is not
+// complete yet.
+size_t cut_character(std::string_view s) {
+  for (size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+    const auto c = static_cast<unsigned char>(s[s.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> program_arguments(int, char**) {
+  // The wide command line: the narrow one holds only what the code page can say.
+  int argc = 0;
+  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  if (argv == nullptr) return args;
+  for (int i = 1; i < argc; ++i) args.push_back(to_utf8(argv[i]));
+  ::LocalFree(argv);
+  return args;
+}
+
+ConsoleOutput::ConsoleOutput(StandardStream stream)
+    : ConsoleOutput(reinterpret_cast<intptr_t>(
+          ::GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE))) {}
+
+ConsoleOutput::ConsoleOutput(intptr_t handle) : handle_(handle), is_console_(is_console(handle)) {
+  begin_ = pos_ = buf_;
+  end_ = buf_ + sizeof buf_;
+}
+
+ConsoleOutput::~ConsoleOutput() {
+  try {
+    flush();
+  } catch (...) {
+  }
+}
+
+void ConsoleOutput::write_out(const char* p, size_t n, bool complete) {
+  if (!is_console_) {
+    // Redirected: the bytes as they are, each line end as CR LF.
+    std::string text;
+    text.reserve(n + n / 16 + 16);
+    for (size_t i = 0; i < n; ++i) {
+      if (p[i] == '\n') text += '\r';
+      text += p[i];
+    }
+    for (size_t done = 0; done < text.size();) {
+      DWORD wrote = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, 1 << 20));
+      if (!::WriteFile(as_handle(handle_), text.data() + done, chunk, &wrote, nullptr)) fail_to_write(::GetLastError());
+      done += wrote;
+    }
+    return;
+  }
+  // A console window: the text as wide characters, which it shows whatever
+  // its code page.  A character cut by the end of a full buffer waits for
+  // the rest.
+  pending_.append(p, n);
+  const size_t keep = complete ? 0 : cut_character(pending_);
+  std::wstring wide = to_wide(std::string_view(pending_).substr(0, pending_.size() - keep));
+  pending_.erase(0, pending_.size() - keep);
+  std::wstring text;
+  text.reserve(wide.size() + wide.size() / 16 + 16);
+  for (wchar_t c : wide) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
+  for (size_t done = 0; done < text.size();) {
+    DWORD wrote = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, 8192));
+    if (!::WriteConsoleW(as_handle(handle_), text.data() + done, chunk, &wrote, nullptr) || wrote == 0)
+      fail_to_write(::GetLastError());
+    done += wrote;
+  }
+}
+
+void ConsoleOutput::flush() {
+  size_t n = static_cast<size_t>(pos_ - begin_);
+  pos_ = begin_;
+  write_out(begin_, n, true);
+}
+
+void ConsoleOutput::overflow(size_t) {
+  size_t n = static_cast<size_t>(pos_ - begin_);
+  pos_ = begin_;
+  write_out(begin_, n, false);
+}
+
+void ConsoleOutput::write_through(const char* p, size_t n) { write_out(p, n, false); }
+
+ConsoleInput::ConsoleInput() : ConsoleInput(reinterpret_cast<intptr_t>(::GetStdHandle(STD_INPUT_HANDLE))) {}
+
+ConsoleInput::ConsoleInput(intptr_t handle) : handle_(handle), is_console_(is_console(handle)) {}
+
+namespace {
+
+[[noreturn]] void fail_to_read(DWORD error) {
+  throw std::system_error(static_cast<int>(error), std::system_category(), "cannot read standard input");
+}
+
+// One line typed in a console window, as wide characters up to the line end
+// (which is not kept); what was typed when the console ends the input.
+std::wstring read_console_line(HANDLE h) {
+  std::wstring line;
+  wchar_t buf[256];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadConsoleW(h, buf, 256, &got, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_OPERATION_ABORTED) break;  // Ctrl-C while typing
+      fail_to_read(error);
+    }
+    if (got == 0) break;
+    line.append(buf, got);
+    if (line.back() == L'\n') {
+      line.pop_back();
+      break;
+    }
+  }
+  if (!line.empty() && line.back() == L'\r') line.pop_back();
+  return line;
+}
+
+// One byte of redirected input into `c`; false at its end.
+bool next_byte(HANDLE h, char& c) {
+  DWORD got = 0;
+  if (::ReadFile(h, &c, 1, &got, nullptr)) return got == 1;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return false;  // the writer has gone
+  fail_to_read(error);
+}
+
+}  // namespace
+
+std::string ConsoleInput::read_line() {
+  if (is_console_) return to_utf8(read_console_line(as_handle(handle_)));
+  std::string s;
+  char c;
+  while (next_byte(as_handle(handle_), c) && c != '\n') s += c;
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
+}
+
+void ConsoleInput::skip_line() {
+  if (is_console_) {
+    read_console_line(as_handle(handle_));
+    return;
+  }
+  char c;
+  while (next_byte(as_handle(handle_), c) && c != '\n') {
+  }
+}
+
+}  // namespace brevane

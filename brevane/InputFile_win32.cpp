@@ -1,0 +1,45 @@
+#include "InputFile.h"
+
+#include <windows.h>
+
+#include "../ScoreData/Failure.h"
+#include "WindowsText.h"
+
+namespace brevane {
+namespace {
+
+HANDLE as_handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+}  // namespace
+
+bool input_exists(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(windows_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+InputFile::InputFile(const std::string& path) : path_(path), handle_(-1) {
+  // Others may go on reading, writing or even removing the file meanwhile.
+  HANDLE h = ::CreateFileW(windows_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) fail("cannot open " + path + ": " + windows_error_text(::GetLastError()));
+  handle_ = reinterpret_cast<intptr_t>(h);
+}
+
+InputFile::~InputFile() { close(); }
+
+void InputFile::close() {
+  if (handle_ != -1) ::CloseHandle(as_handle(handle_));
+  handle_ = -1;
+}
+
+size_t InputFile::read(char* buf, size_t cap) {
+  if (handle_ == -1) return 0;
+  DWORD got = 0;
+  const DWORD want = cap > (1u << 30) ? (1u << 30) : static_cast<DWORD>(cap);
+  if (!::ReadFile(as_handle(handle_), buf, want, &got, nullptr))
+    fail("cannot read " + path_ + ": " + windows_error_text(::GetLastError()));
+  return got;
+}
+
+}  // namespace brevane

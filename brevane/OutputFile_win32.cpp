@@ -1,0 +1,200 @@
+#include "OutputFile.h"
+
+#include <windows.h>
+
+#include "../ScoreData/Failure.h"
+#include "WindowsText.h"
+
+namespace brevane {
+namespace {
+
+HANDLE as_handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// The temporary file that Ctrl-C, Ctrl-Break or closing the console window
+// has to remove.  The system calls the handler on a thread of its own, so
+// this is the one piece of state of the program outside an object: the
+// file's name while it exists, behind a lock that the program holds while
+// the file comes into being, goes away or is put in place.
+struct InterruptCleanup {
+  SRWLOCK lock = SRWLOCK_INIT;
+  std::wstring* path = nullptr;
+};
+InterruptCleanup interrupt_cleanup;
+
+class CleanupLock {
+ public:
+  CleanupLock() { ::AcquireSRWLockExclusive(&interrupt_cleanup.lock); }
+  ~CleanupLock() { ::ReleaseSRWLockExclusive(&interrupt_cleanup.lock); }
+  CleanupLock(const CleanupLock&) = delete;
+  CleanupLock& operator=(const CleanupLock&) = delete;
+};
+
+void publish(const std::wstring& path) {
+  delete interrupt_cleanup.path;
+  interrupt_cleanup.path = new std::wstring(path);
+}
+
+void unpublish() {
+  delete interrupt_cleanup.path;
+  interrupt_cleanup.path = nullptr;
+}
+
+BOOL WINAPI on_console_event(DWORD) {
+  // The lock is never given back: the program must not put the file in
+  // place after this.  The file is open with FILE_SHARE_DELETE, so it goes
+  // as soon as the ending process closes it.
+  ::AcquireSRWLockExclusive(&interrupt_cleanup.lock);
+  if (interrupt_cleanup.path != nullptr) ::DeleteFileW(interrupt_cleanup.path->c_str());
+  return FALSE;  // on to the system's handler, which ends the process
+}
+
+[[noreturn]] void fail_with(const std::string& name, const char* verb, const std::string& reason) {
+  fail(std::string("cannot ") + verb + " " + name + ": " + reason);
+}
+
+[[noreturn]] void fail_with(const std::string& name, const char* verb, DWORD error) {
+  fail_with(name, verb, windows_error_text(error));
+}
+
+// The folder part of a name, with its final separator or drive colon; empty
+// for the current folder.
+std::string folder_of(const std::string& path) {
+  size_t end = path.find_last_of("/\\:");
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+// Six letters and digits that differ from call to call and from process to process.
+std::string unique_suffix(unsigned attempt) {
+  static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  uint64_t x = static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(::GetCurrentProcessId()) << 40) ^
+               (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  std::string s;
+  for (int i = 0; i < 6; ++i) {
+    s += kDigits[x % 36];
+    x /= 36;
+  }
+  return s;
+}
+
+// True when the reparse point at `path` stands for another name (a symbolic
+// link, a junction), not for a file of its own (such as a file kept in the
+// cloud); also when that cannot be told.
+bool is_link(const std::wstring& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  FILE_ATTRIBUTE_TAG_INFO info;
+  const bool link = !::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info) ||
+                    ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(info.ReparseTag));
+  ::CloseHandle(h);
+  return link;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& name) : name_(name), target_(name) {
+  begin_ = pos_ = buf_;
+  end_ = buf_ + sizeof buf_;
+
+  // An older score that cannot be replaced is found out before anything is
+  // written.  A link is not followed: nothing tells here whether someone
+  // else planted it.
+  const std::wstring target = windows_path(target_);
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && is_link(target))
+      fail_with(name_, "create", "it is a symbolic link or junction, which is not followed");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) fail_with(name_, "create", "Is a directory");
+    if (attributes & FILE_ATTRIBUTE_READONLY) fail_with(name_, "write", "the file is read-only");
+    // Replacing the file needs the right to delete it, which a program that
+    // holds it open may have denied to everyone else.
+    HANDLE probe = ::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) fail_with(name_, "write", ::GetLastError());
+    ::CloseHandle(probe);
+  }
+
+  const std::string folder = folder_of(target_);
+  for (unsigned attempt = 0;; ++attempt) {
+    std::string path = folder + ".brevane-" + unique_suffix(attempt);
+    const std::wstring wide = windows_path(path);
+    CleanupLock hold;
+    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      file_ = reinterpret_cast<intptr_t>(h);
+      temp_ = std::move(path);
+      publish(wide);
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 100)
+      fail_with(name_, "create", error);
+  }
+  ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+OutputFile::~OutputFile() {
+  if (!committed_) discard();
+  ::SetConsoleCtrlHandler(on_console_event, FALSE);
+}
+
+void OutputFile::discard() {
+  if (file_ != -1) ::CloseHandle(as_handle(file_));
+  file_ = -1;
+  if (temp_.empty()) return;
+  CleanupLock hold;
+  ::DeleteFileW(windows_path(temp_).c_str());
+  unpublish();
+  temp_.clear();
+}
+
+void OutputFile::write_all(const char* p, size_t n) {
+  if (file_ == -1) fail_with(name_, "write", ERROR_INVALID_HANDLE);
+  while (n > 0) {
+    DWORD wrote = 0;
+    const DWORD chunk = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
+    if (!::WriteFile(as_handle(file_), p, chunk, &wrote, nullptr)) fail_with(name_, "write", ::GetLastError());
+    p += wrote;
+    n -= wrote;
+  }
+}
+
+void OutputFile::flush() {
+  size_t n = static_cast<size_t>(pos_ - begin_);
+  pos_ = begin_;
+  write_all(begin_, n);
+}
+
+void OutputFile::overflow(size_t) { flush(); }
+
+void OutputFile::write_through(const char* p, size_t n) { write_all(p, n); }
+
+void OutputFile::commit() {
+  flush();
+  HANDLE h = as_handle(file_);
+  file_ = -1;
+  if (!::CloseHandle(h)) fail_with(name_, "write", ::GetLastError());
+  const std::wstring target = windows_path(target_);
+  const bool replacing = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  CleanupLock hold;
+  // The rename replaces the directory entry in one step: the older score is
+  // there until the new one takes its place.
+  if (!::MoveFileExW(windows_path(temp_).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = ::GetLastError();
+    ::DeleteFileW(windows_path(temp_).c_str());
+    unpublish();
+    temp_.clear();
+    fail_with(name_, replacing ? "write" : "create", error);
+  }
+  unpublish();
+  temp_.clear();
+  committed_ = true;
+}
+
+}  // namespace brevane

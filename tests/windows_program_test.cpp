@@ -1,0 +1,126 @@
+// The Windows program under Wine, in the ways of Windows: names with drive
+// letters and backslashes, names in any script, a line typed with CR LF, an
+// older score that is read-only, and a console window.  Run by
+// make windows-test; skipped for the Linux program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tests/ProgramRun.h"
+
+namespace brevane::testutil {
+namespace {
+
+const std::string kTune = "X:1\nT:Hi\nL:1/4\nK:C\nz|c|]\n";
+const std::string kTuneConsole = "\nX:1\nTitle: Hi\n";
+
+#define SKIP_UNLESS_WINDOWS() \
+  if (!testing_windows_program()) GTEST_SKIP() << "a case of the Windows program (make windows-test)"
+
+// The folder as Windows names it: Wine shows the Linux root as drive Z:.
+std::string windows_name(const std::string& linux_path) {
+  std::string s = "Z:" + linux_path;
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+TEST(WindowsProgram, FullPathWithDriveLetterAndBackslashes) {
+  SKIP_UNLESS_WINDOWS();
+  TempDir d;
+  d.write("tune.abc", kTune);
+  const std::string S1 = windows_name(d / "tune.abc");
+  const std::string S2 = windows_name(d / "tune.cap");
+  ProgramRun r = run_brevane({S1}, "\n", d.path());
+  EXPECT_EQ(r.out, kBanner + kTuneConsole + created_line(S2) + kPause);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"tune.abc", "tune.cap"}));
+  EXPECT_EQ(d.read("tune.cap").substr(0, 8), "cap3-v:a");
+}
+
+TEST(WindowsProgram, RelativePathWithBackslashes) {
+  SKIP_UNLESS_WINDOWS();
+  TempDir d;
+  ASSERT_EQ(::mkdir((d / "songs.d").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((d / "songs.d/reels").c_str(), 0755), 0);
+  d.write("songs.d/reels/reel", kTune);
+  ProgramRun r = run_brevane({"songs.d\\reels\\reel"}, "\n", d.path());
+  EXPECT_EQ(r.out, kBanner + kTuneConsole + created_line("songs.d\\reels\\reel.cap") + kPause);
+  EXPECT_EQ(d.list("songs.d/reels"), (std::vector<std::string>{"reel", "reel.cap"}));
+}
+
+TEST(WindowsProgram, NamesInAnyScript) {
+  SKIP_UNLESS_WINDOWS();
+  const struct {
+    std::string input;
+    std::string output;
+  } names[] = {
+      {"Caf\xC3\xA9_\xCE\xA9.abc", "Caf\xC3\xA9_\xCE\xA9.cap"},                          // Café_Ω
+      {"\xD0\x9C\xD0\xB5\xD0\xBB\xD0\xBE\xD0\xB4\xD0\xB8\xD1\x8F.ABC",                  // Мелодия
+       "\xD0\x9C\xD0\xB5\xD0\xBB\xD0\xBE\xD0\xB4\xD0\xB8\xD1\x8F.cap"},
+      {"\xE6\x9B\xB2 \xE9\x9B\x86.abc", "\xE6\x9B\xB2 \xE9\x9B\x86.cap"},                // 曲 集
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.input);
+    for (const bool at_prompt : {false, true}) {
+      TempDir d;
+      d.write(n.input, kTune);
+      // At the prompt the name is typed with the CR LF of Windows' Enter.
+      ProgramRun r = at_prompt ? run_brevane({}, n.input + "\r\n\r\n", d.path()) : run_brevane({n.input}, "\n", d.path());
+      EXPECT_EQ(r.out, kBanner + (at_prompt ? "ABC File: " : "") + kTuneConsole + created_line(n.output) + kPause);
+      EXPECT_EQ(r.err, "");
+      std::vector<std::string> files = {n.input, n.output};
+      std::sort(files.begin(), files.end());
+      EXPECT_EQ(d.list(), files);
+    }
+    TempDir e;
+    ProgramRun missing = run_brevane({n.input}, "\n", e.path());
+    EXPECT_EQ(missing.out, kBanner + ">>> Inputfile " + n.input + " does not exist!\n" + kPause);
+  }
+}
+
+TEST(WindowsProgram, TypedLineEndIsCarriageReturnAndLineFeed) {
+  SKIP_UNLESS_WINDOWS();
+  TempDir d;
+  d.write("present.abc", kTune);
+  ProgramRun r = run_brevane({}, "present.abc\r\n\r\n", d.path());
+  EXPECT_EQ(r.out, kBanner + "ABC File: " + kTuneConsole + created_line("present.cap") + kPause);
+  EXPECT_TRUE(d.exists("present.cap"));
+}
+
+TEST(WindowsProgram, ReadOnlyOlderScoreStaysAsItWas) {
+  SKIP_UNLESS_WINDOWS();
+  TempDir d;
+  d.write("t.abc", kTune);
+  d.write("t.cap", "the score of yesterday");
+  ASSERT_EQ(::chmod((d / "t.cap").c_str(), 0444), 0);  // Wine shows it as a read-only file
+  ProgramRun r = run_brevane({"t.abc"}, "\n", d.path());
+  EXPECT_EQ(r.out, kBanner + kTuneConsole + error_lines("t.abc") + kPause);
+  EXPECT_EQ(r.err, "brevane: t.abc: cannot write t.cap: the file is read-only\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(d.read("t.cap"), "the score of yesterday");
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"t.abc", "t.cap"}));
+}
+
+TEST(WindowsProgram, ConsoleWindowShowsNamesAsTyped) {
+  // A terminal is a console window to Wine: the text goes through the
+  // console's wide characters and reaches the terminal as UTF-8 again.
+  SKIP_UNLESS_WINDOWS();
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  TempDir d;
+  const std::string name = "Caf\xC3\xA9_\xCE\xA9";
+  d.write(name + ".abc", kTune);
+  const std::string cmd = "cd '" + d.path() + "' && script -qec \"'" + program_under_test() + "' /D '" + name +
+                          ".abc'\" /dev/null < /dev/null > console.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string shown = d.read("console.txt");
+  EXPECT_NE(shown.find("Converts ABC tune files into score files."), std::string::npos) << shown;
+  EXPECT_NE(shown.find(">>> Capella file created: " + name + ".cap"), std::string::npos) << shown;
+  EXPECT_TRUE(d.exists(name + ".cap"));
+}
+
+}  // namespace
+}  // namespace brevane::testutil

@@ -1,0 +1,171 @@
+// The output file on Windows: the older score stays until the new one takes
+// its place, and one that cannot be replaced (read-only, held open by another
+// program, a link) is found out before anything is written.
+#include "brevane/OutputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "ScoreData/Failure.h"
+#include "brevane/WindowsText.h"
+#include "tests/TempDir.h"
+
+namespace brevane {
+namespace {
+
+using testutil::TempDir;
+
+std::string failure_of(const std::string& name) {
+  try {
+    OutputFile f(name);
+  } catch (const ConversionError& e) {
+    EXPECT_FALSE(e.has_position());
+    return e.reason();
+  }
+  return "(no failure)";
+}
+
+// Another program's handle on a file, with the sharing it grants.
+class HeldOpen {
+ public:
+  HeldOpen(const std::string& path, DWORD share)
+      : h_(::CreateFileW(windows_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {
+    EXPECT_NE(h_, INVALID_HANDLE_VALUE) << path;
+  }
+  ~HeldOpen() { ::CloseHandle(h_); }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+
+ private:
+  HANDLE h_;
+};
+
+TEST(OutputFileWindows, OlderScoreStaysUntilTheNewOneTakesItsPlace) {
+  TempDir d;
+  d.write("score.cap", "old score");
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7);  // larger than the buffer, LF bytes too
+  OutputFile f(d / "score.cap");
+  f.write(bytes);
+  f.flush();
+  EXPECT_EQ(f.temporary_path().substr(0, d.path().size() + 1), d.path() + "/");
+  EXPECT_EQ(d.list().size(), 2u);
+  EXPECT_EQ(d.read("score.cap"), "old score");
+  f.commit();
+  EXPECT_TRUE(d.read("score.cap") == bytes) << "the bytes exactly, no line ends changed";
+  EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+}
+
+TEST(OutputFileWindows, AbandonedFileLeavesNothing) {
+  TempDir d;
+  d.write("score.cap", "old score");
+  {
+    OutputFile f(d / "score.cap");
+    f.write(std::string(100000, 'x'));
+    f.flush();
+  }
+  EXPECT_EQ(d.read("score.cap"), "old score");
+  EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+}
+
+TEST(OutputFileWindows, ReadOnlyOlderScoreIsNotReplaced) {
+  TempDir d;
+  d.write("score.cap", "old score");
+  ASSERT_TRUE(::SetFileAttributesW(windows_path(d / "score.cap").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(failure_of(d / "score.cap"), "cannot write " + (d / "score.cap") + ": the file is read-only");
+  EXPECT_EQ(d.read("score.cap"), "old score");
+  EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+  ::SetFileAttributesW(windows_path(d / "score.cap").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(OutputFileWindows, OlderScoreHeldOpenByAnotherProgramIsNotReplaced) {
+  // A program that has the score open and lets nobody delete it meanwhile
+  // (the notation program, say) keeps it from being replaced.
+  for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    SCOPED_TRACE(share);
+    TempDir d;
+    d.write("score.cap", "old score");
+    {
+      HeldOpen other(d / "score.cap", share);
+      EXPECT_EQ(failure_of(d / "score.cap"),
+                "cannot write " + (d / "score.cap") + ": the file is in use by another program");
+    }
+    EXPECT_EQ(d.read("score.cap"), "old score");
+    EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+  }
+}
+
+TEST(OutputFileWindows, ScoreOpenedMeanwhileFailsTheCommit) {
+  TempDir d;
+  d.write("score.cap", "old score");
+  OutputFile f(d / "score.cap");
+  f.write(std::string_view("new score"));
+  {
+    HeldOpen other(d / "score.cap", FILE_SHARE_READ);
+    try {
+      f.commit();
+      ADD_FAILURE() << "no failure";
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.reason().substr(0, 13 + (d / "score.cap").size()), "cannot write " + (d / "score.cap"));
+    }
+  }
+  EXPECT_EQ(d.read("score.cap"), "old score");
+  EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+}
+
+TEST(OutputFileWindows, UnusableNamesFail) {
+  TempDir d;
+  ASSERT_TRUE(::CreateDirectoryW(windows_path(d / "folder.cap").c_str(), nullptr));
+  EXPECT_EQ(failure_of(d / "missing\\x.cap"), "cannot create " + (d / "missing\\x.cap") + ": No such file or directory");
+  EXPECT_EQ(failure_of(d / "folder.cap"), "cannot create " + (d / "folder.cap") + ": Is a directory");
+  EXPECT_EQ(d.list(), std::vector<std::string>{"folder.cap"});
+}
+
+TEST(OutputFileWindows, LinkAtTheOutputNameIsRefused) {
+  TempDir d;
+  d.write("elsewhere.cap", "not to be replaced");
+  // (Making a link needs a privilege or the developer mode of Windows; Wine
+  // 8 answers that it made one and makes none.)
+  if (!::CreateSymbolicLinkW(windows_path(d / "link.cap").c_str(), windows_path(d / "elsewhere.cap").c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+      ::GetFileAttributesW(windows_path(d / "link.cap").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no symbolic link could be made here";
+  EXPECT_EQ(failure_of(d / "link.cap"),
+            "cannot create " + (d / "link.cap") + ": it is a symbolic link or junction, which is not followed");
+  EXPECT_EQ(d.read("elsewhere.cap"), "not to be replaced");
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"elsewhere.cap", "link.cap"}));
+}
+
+TEST(OutputFileWindows, NamesLongerThanTheClassicLimit) {
+  TempDir d;
+  std::string folder = d.path();
+  for (int i = 0; i < 6; ++i) {
+    folder += "\\" + std::string(60, static_cast<char>('a' + i));
+    ASSERT_TRUE(::CreateDirectoryW(windows_path(folder).c_str(), nullptr)) << windows_error_text(::GetLastError());
+  }
+  const std::string name = folder + "\\score.cap";
+  ASSERT_GT(name.size(), 300u);
+  {
+    OutputFile f(name);
+    f.write(std::string_view("score"));
+    f.commit();
+  }
+  HANDLE h = ::CreateFileW(windows_path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[16];
+  DWORD got = 0;
+  EXPECT_TRUE(::ReadFile(h, buf, sizeof buf, &got, nullptr));
+  ::CloseHandle(h);
+  EXPECT_EQ(std::string(buf, got), "score");
+  // TempDir's own removal goes through std::filesystem, which may not reach
+  // that deep: the file and folders go here.
+  ::DeleteFileW(windows_path(name).c_str());
+  for (int i = 0; i < 6; ++i) {
+    ::RemoveDirectoryW(windows_path(folder).c_str());
+    folder.resize(folder.rfind('\\'));
+  }
+}
+
+}  // namespace
+}  // namespace brevane

@@ -15,18 +15,18 @@ std::string short_line(std::string s) {
 
 }  // namespace
 
-void read_abc(ScoreData& score, ByteSource& abc, ByteSink& console) {
-  ABC_Parser reader(score, console);
-  reader.OPENABCFILE(abc);
-  reader.PARSE_ABCMUSIC();
-  reader.CLOSEABCFILE();
+void read_abc(ScoreData& score, ByteSource& abc, bool debug, ByteSink& console) {
+  AbcReader reader(score, console, debug);
+  reader.open(abc);
+  reader.read_all();
+  reader.close();
 }
 
-void write_score(ScoreData& score, ByteSink& out) {
-  WriteCapella writer(score);
-  writer.OPENCAPELLAFILE(out);
-  writer.WRITESCORE();
-  writer.CLOSECAPELLAFILE();
+void write_score(const ScoreData& score, ByteSink& out) {
+  ScoreWriter writer(score);
+  writer.open(out);
+  writer.write_score();
+  writer.close();
 }
 
 size_t expected_score_size(const ScoreData& score) {
@@ -38,9 +38,8 @@ std::string convert_abc(std::string_view abc, bool debug, ByteSink& console) {
   std::string bytes;
   as_conversion([&] {
     ScoreData score;
-    score.DEBUGMODE = debug;
     MemorySource source(abc);
-    read_abc(score, source, console);
+    read_abc(score, source, debug, console);
     MemorySink out(expected_score_size(score));
     write_score(score, out);
     bytes = out.take();
@@ -66,43 +65,43 @@ ConversionResult try_convert_abc(std::string_view abc, bool debug, ByteSink& con
   return r;
 }
 
-void convert_file(const std::string& S1, const std::string& S2, bool debug, ByteSink& console) {
+void convert_file(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& console) {
   as_conversion([&] {
     ScoreData score;
-    score.DEBUGMODE = debug;
     {
-      FileSource source(S1);
-      read_abc(score, source, console);
+      FileSource source(input_path);
+      read_abc(score, source, debug, console);
       source.close();  // the input is closed before the output is created
     }
-    OutputFile out(S2);
+    OutputFile out(output_path);
     write_score(score, out);
     out.commit();
   });
 }
 
-std::string diagnostic_line(const std::string& S1, const ConversionError& e) {
-  std::string s = "brevane: " + S1;
+std::string diagnostic_line(const std::string& input_path, const ConversionError& e) {
+  std::string s = "brevane: " + input_path;
   if (e.has_position()) s += ":" + std::to_string(e.line()) + ":" + std::to_string(e.column());
   s += ": ";
   s += e.reason();
   return s;
 }
 
-bool run_conversion(const std::string& S1, const std::string& S2, bool debug, ByteSink& out, ByteSink& err) {
+bool run_conversion(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& out,
+                    ByteSink& err) {
   try {
     as_conversion([&] {
-      convert_file(S1, S2, debug, out);
+      convert_file(input_path, output_path, debug, out);
       out.put('\n');
-      out.line(short_line(">>> Capella file created: " + S2));
+      out.line(short_line(">>> Capella file created: " + output_path));
     });
   } catch (const ConversionError& e) {
     out.put('\n');
     out.line(">>> Error during conversion of file:");
-    out.line(">>>   " + S1);
+    out.line(">>>   " + input_path);
     out.line(">>> Please check the abc-file!");
     out.flush();
-    err.line(diagnostic_line(S1, e));
+    err.line(diagnostic_line(input_path, e));
     err.flush();
     return false;
   }

@@ -135,8 +135,9 @@ TEST(Notes, Annotations) {
 namespace brevane {
 namespace {
 
-// READHEAD reads a head as the accidental reader, READNOTE and EVAL do one
-// after the other: the same entry, flags, bar memory, cursor and echo.
+// read_head() reads a head as the accidental reader, read_pitch() and the
+// accidentals' apply() do one after the other: the same entry, flags, bar
+// memory, cursor and echo.
 TEST(Notes, ReadHeadIsTheStepwiseReaders) {
   const char* heads[] = {"c",   "C,,",  "^f'",   "__B,2", "=e",  "^^^c", "=^g",  "_=_a", "x'",  "H",
                          "^",   "^^",   "c''''", "b,',",  "z",   "",     "^ c",  "E/2",  "G|",  "\x01" "c",

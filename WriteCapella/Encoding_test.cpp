@@ -183,7 +183,7 @@ TEST(Encoding, NarrowToByte) {
   EXPECT_EQ(reason_of([] { narrow_to_byte(-1, "key signature"); }), "key signature -1 is negative");
 }
 
-// The writer's WRITE... operations are these encodings on its sink.
+// The writer's write_ operations are these encodings on its sink.
 TEST(Encoding, WriterOperationsWriteTheEncodings) {
   testing::Writer t;
   t.w.write_byte(0x3E);

@@ -46,11 +46,11 @@ TEST(ScoreFile, ScoreWithoutSystemsIs273Bytes) {
   EXPECT_EQ(hex_size(kHead), 268u);
   EXPECT_EQ(t.bytes(), kHead + " 00 " + kTail);
   EXPECT_EQ(t.sink.size(), 273u);
-  // The offsets of the items.
+  // Where the parts of the head begin.
   const std::string_view b = t.sink.bytes();
-  EXPECT_EQ(b.substr(8, 1), "\x0C");        // item 2 at 8-20
-  EXPECT_EQ(b.substr(21, 2), std::string_view("\0\x20", 2));  // item 3 at 21, item 4 from 22
-  EXPECT_EQ(b.substr(55, 3), "\x4B\x10\x01");  // item 5 at 55-57
+  EXPECT_EQ(b.substr(8, 1), "\x0C");  // the program's name at 8-20
+  EXPECT_EQ(b.substr(21, 2), std::string_view("\0\x20", 2));  // the empty string at 21, the comment from 22
+  EXPECT_EQ(b.substr(55, 3), "\x4B\x10\x01");  // the two numbers and the byte 1 at 55-57
   EXPECT_EQ(b.substr(58, 1), "\x78");        // score layout from 58
   EXPECT_EQ(b.substr(191, 2), std::string_view("\0\x31", 2));  // ... to 191; settings from 192
   EXPECT_EQ(b.substr(265, 4), std::string_view("\xFE\xD0\x07\0", 4));  // ... to 267; the count at 268

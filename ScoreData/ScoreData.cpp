@@ -5,8 +5,13 @@ namespace brevane {
 void fail_list_full(const char* what) { fail(std::string("more than 32767 ") + what); }
 
 void ScoreData::add_system() {
+  if (consumer_ != nullptr) {
+    if (system_count_ == INT16_MAX) fail_list_full("systems in the score");
+    if (current_system_ != nullptr) hand_on_current_system();
+  }
   System* s = systems_.make();
   score_.systems.append(s, "systems in the score");
+  ++system_count_;
   current_system_ = s;
   current_staff_ = nullptr;
   current_voice_ = nullptr;
@@ -70,6 +75,34 @@ void ScoreData::attach_pending_draw_objects(NoteObject* o) {
   if (pending_draw_objects_.count <= 0 || o == nullptr) return;
   o->draw_objects = pending_draw_objects_;  // the nodes change owner, nothing is copied
   pending_draw_objects_.clear();
+}
+
+void ScoreData::finish() {
+  if (consumer_ != nullptr && current_system_ != nullptr) hand_on_current_system();
+}
+
+void ScoreData::hand_on_current_system() {
+  consumer_->take(*current_system_);
+  carried_.clear();
+  for (DrawObject* d = pending_draw_objects_.head; d != nullptr; d = d->next) carried_.push_back(std::move(*d));
+  draw_objects_.reset();
+  note_objects_.reset();
+  voices_.reset();
+  staves_.reset();
+  systems_.reset();
+  score_.systems.clear();
+  current_system_ = nullptr;
+  current_staff_ = nullptr;
+  current_voice_ = nullptr;
+  last_note_object_ = nullptr;
+  pending_draw_objects_.clear();
+  for (DrawObject& kept : carried_) {
+    DrawObject* d = draw_objects_.make();
+    *d = std::move(kept);
+    d->next = nullptr;
+    pending_draw_objects_.append(d, "texts, slurs and brackets waiting for a note");
+    ++carried_draw_objects_;
+  }
 }
 
 size_t ScoreData::tree_bytes() const {

@@ -178,55 +178,77 @@ struct Score {
   Queue<System> systems;
 };
 
-// Nodes of one type, taken from the score's arena in blocks and given up
-// with it.  Addresses stay valid for the pool's lifetime.  Each node is
-// constructed when it is handed out, never before.
+// Nodes of one type, taken from the score's arena in blocks.  Addresses stay
+// valid until reset() or the pool's end.  Each node is constructed when it is
+// handed out, never before; reset() destroys them all and hands out the same
+// memory again.
 template <typename T>
 class NodePool {
  public:
   explicit NodePool(NodeArena& arena) : arena_(arena) {}
-  ~NodePool() {
-    if constexpr (kDestroy) {
-      for (size_t b = 0; b < blocks_.size(); ++b) {
-        T* first = blocks_[b];
-        T* last = b + 1 == blocks_.size() ? next_ : first + kBlock;
-        for (T* n = first; n != last; ++n) n->~T();
-      }
-    }
-  }
+  ~NodePool() { destroy_all(); }
   NodePool(const NodePool&) = delete;
   NodePool& operator=(const NodePool&) = delete;
 
   BREVANE_INLINE T* make() {
-    if (next_ == end_) refill();
+    if (next_ == end_) next_block();
     ++count_;
     return new (next_++) T;
   }
+  void reset() {
+    destroy_all();
+    used_blocks_ = 0;
+    next_ = end_ = nullptr;
+  }
+  // The nodes handed out since the pool began, resets included.
   size_t size() const { return count_; }
 
  private:
   static constexpr size_t kBlock = 256;
   static constexpr bool kDestroy = !std::is_trivially_destructible_v<T>;
-  void refill() {
-    if constexpr (kDestroy) {
+  void next_block() {
+    if (used_blocks_ == blocks_.size()) {
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
+      blocks_.push_back(static_cast<T*>(arena_.allocate(kBlock * sizeof(T), alignof(T))));  // cannot fail: the room is there
     }
-    next_ = static_cast<T*>(arena_.allocate(kBlock * sizeof(T), alignof(T)));
+    next_ = blocks_[used_blocks_++];
     end_ = next_ + kBlock;
-    if constexpr (kDestroy) blocks_.push_back(next_);  // cannot fail: the room is there
+  }
+  void destroy_all() {
+    if constexpr (kDestroy) {
+      for (size_t b = 0; b < used_blocks_; ++b) {
+        T* first = blocks_[b];
+        T* last = b + 1 == used_blocks_ ? next_ : first + kBlock;
+        for (T* n = first; n != last; ++n) n->~T();
+      }
+    }
   }
   NodeArena& arena_;
-  std::vector<T*> blocks_;  // the start of every block, for the destructors (if any)
+  std::vector<T*> blocks_;  // every block taken from the arena, in the order they are used
+  size_t used_blocks_ = 0;
   T* next_ = nullptr;
   T* end_ = nullptr;
   size_t count_ = 0;
 };
 
+// Takes each system of a score once it is complete: when the next one
+// begins, and the last one when the score is finished.
+class SystemConsumer {
+ public:
+  virtual ~SystemConsumer() = default;
+  virtual void take(const System& system) = 0;
+};
+
 // One conversion's score model: the tree, its current objects and the
 // drawing objects waiting for the next rest or chord.
+//
+// A score model made with a SystemConsumer keeps only the system being
+// read: each finished system is handed to the consumer and its nodes are
+// used again for the next one.  Without one it keeps the whole tree.
 class ScoreData {
  public:
   ScoreData() = default;
+  explicit ScoreData(SystemConsumer& consumer) : consumer_(&consumer) {}
   ScoreData(const ScoreData&) = delete;
   ScoreData& operator=(const ScoreData&) = delete;
 
@@ -248,25 +270,35 @@ class ScoreData {
   // Hands the whole pending queue (if not empty) to `o`, replacing o's list.
   void attach_pending_draw_objects(NoteObject* o);
 
+  // Hands the last system to the consumer (if any).
+  void finish();
+
+  // The whole tree; with a consumer, only the system being read.
   const Score& tree() const { return score_; }
+  // The systems added so far.
+  int system_count() const { return system_count_; }
   // The last system, staff and voice appended; a new system has no current
   // staff or voice until one is added.  nullptr where there is none.
   System* current_system() const { return current_system_; }
   Staff* current_staff() const { return current_staff_; }
   Voice* current_voice() const { return current_voice_; }
   // The last note object appended, in whatever voice (a new system does not
-  // change it); nullptr before the first.
+  // change it, unless the older system went to the consumer); nullptr
+  // before the first.
   NoteObject* last_note_object() const { return last_note_object_; }
   const Queue<DrawObject>& pending_draw_objects() const { return pending_draw_objects_; }
 
   size_t note_object_count() const { return note_objects_.size(); }
-  size_t draw_object_count() const { return draw_objects_.size(); }
+  size_t draw_object_count() const { return draw_objects_.size() - carried_draw_objects_; }
   // The memory the tree takes: the node blocks handed out so far, and the
   // texts that do not fit inside their drawing object.
   size_t tree_bytes() const;
 
  private:
   NoteObject& add_note_object();
+  // Hands the current system to the consumer and frees its nodes, but for
+  // the drawing objects still waiting for a note.
+  void hand_on_current_system();
 
   NodeArena arena_;  // first: the pools take their blocks from it
   NodePool<System> systems_{arena_};
@@ -281,6 +313,11 @@ class ScoreData {
   Voice* current_voice_ = nullptr;
   NoteObject* last_note_object_ = nullptr;
   Queue<DrawObject> pending_draw_objects_;  // waiting for the next rest or chord
+
+  SystemConsumer* consumer_ = nullptr;
+  int system_count_ = 0;
+  std::vector<DrawObject> carried_;    // the pending objects while their nodes are renewed
+  size_t carried_draw_objects_ = 0;    // how many were made again so
 };
 
 // Appending a note object, a bar line and a chord runs for every note read: inline.

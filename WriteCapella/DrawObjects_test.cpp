@@ -75,13 +75,12 @@ TEST(FontTable, SizeNameAndCharacterSetOfEachFont) {
 }
 
 TEST(FontTable, EveryWriterStartsWithAnEmptyTable) {
-  ScoreData score;
   MemorySink first_sink, second_sink;
-  ScoreWriter first(score);
+  ScoreWriter first;
   first.open(first_sink);
   first.write_font(Font::Arial6);
   first.write_font(Font::Times12);
-  ScoreWriter second(score);
+  ScoreWriter second;
   EXPECT_EQ(second.fonts().number(Font::Times12), 0);
   EXPECT_EQ(second.fonts().count(), 0);
   second.open(second_sink);

@@ -202,8 +202,7 @@ TEST(Encoding, WriterOperationsWriteTheEncodings) {
 }
 
 TEST(Encoding, WritingWhileTheFileIsNotOpenFails) {
-  ScoreData score;
-  ScoreWriter w(score);
+  ScoreWriter w;
   EXPECT_EQ(reason_of([&] { w.write_byte(1); }), "the score file is not open");
   EXPECT_EQ(reason_of([&] { w.write_string("Arial"); }), "the score file is not open");
   MemorySink s;

@@ -34,7 +34,14 @@ void ScoreWriter::close() {
   out->flush();
 }
 
-void ScoreWriter::write_score() {
+void ScoreWriter::write_score(const Score& score) {
+  write_head();
+  write_system_count(score.systems.count);
+  for_each_counted(score.systems, [this](const System* s) { write_system(s); });
+  write_tail();
+}
+
+void ScoreWriter::write_head() {
   out_->write("cap3-v:a", 8);
   write_string("Brevane V0.1");
   write_string("");
@@ -54,9 +61,11 @@ void ScoreWriter::write_score() {
   write_font(Font::Times10);
   write_unsigned(1);
   for (int i = 0; i < 4; ++i) write_unsigned(2000);
+}
 
-  write_unsigned(score_.tree().systems.count);
-  for_each_counted(score_.tree().systems, [this](const System* s) { write_system(s); });
+void ScoreWriter::write_system_count(int16_t count) { write_unsigned(count); }
+
+void ScoreWriter::write_tail() {
   write_word(0);
   write_word(0);
 }

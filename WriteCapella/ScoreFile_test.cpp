@@ -42,7 +42,7 @@ size_t hex_size(const std::string& h) { return (h.size() + 1) / 3; }
 
 TEST(ScoreFile, ScoreWithoutSystemsIs273Bytes) {
   Writer t;
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(hex_size(kHead), 268u);
   EXPECT_EQ(t.bytes(), kHead + " 00 " + kTail);
   EXPECT_EQ(t.sink.size(), 273u);
@@ -94,7 +94,7 @@ const std::string kExampleSystem = norm(R"(
 TEST(ScoreFile, TheSystemExample) {
   Writer t;
   build_example_system(t.score);
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " + kExampleSystem + " " + kTail);
 }
 
@@ -104,7 +104,7 @@ TEST(ScoreFile, ImplicitStaffHasTopDistanceZero) {
   t.score.current_staff()->meter_numerator = 3;
   t.score.current_staff()->meter_denominator = 8;
   t.score.current_staff()->alla_breve = false;
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " +
                            norm("53 00 00 FF 02 78 00 00 12 01"
                                 " 56 03 04 00 00 00 00 00 01"
@@ -124,7 +124,7 @@ TEST(ScoreFile, TempoBeamingAndAllaBreveOfSystemsAndStaves) {
   t.score.add_voice();
   t.score.add_system();  // a system without staves
   t.score.current_system()->tempo = 253;
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 02 " +
                            norm("53 00 00 FF 03 FE 2C 01 00 00 12 01"
                                 " 56 02 82 00 0C 00 00 00 01"
@@ -147,7 +147,7 @@ TEST(ScoreFile, SeveralStavesAndVoices) {
   s.current_staff()->meter_numerator = 6;
   s.current_staff()->meter_denominator = 8;
   s.add_clef(Clef::Bass);
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " +
                            norm("53 00 00 FF 02 78 00 00 12 02"
                                 " 56 04 03 00 0C 00 00 00 02"
@@ -164,7 +164,7 @@ TEST(ScoreFile, VoiceCountIsACompactSignedInteger) {
   t.score.current_staff()->meter_numerator = 4;
   t.score.current_staff()->meter_denominator = 4;
   for (int i = 0; i < 127; ++i) t.score.add_voice();
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   std::string voices;
   for (int i = 0; i < 127; ++i) voices += " 43 0A 01 01 00 00 00";
   EXPECT_EQ(t.bytes(),
@@ -178,7 +178,7 @@ TEST(ScoreFile, OtherCountsAreCompactUnsignedIntegers) {
   t.score.current_staff()->meter_denominator = 4;
   for (int i = 0; i < 200; ++i) t.score.add_bar_line(BarLine::Single);
   for (int i = 1; i < 300; ++i) t.score.add_system();
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   std::string bars;
   for (int i = 0; i < 200; ++i) bars += " 05 00 00 00";
   std::string empty_systems;
@@ -210,7 +210,7 @@ TEST(ScoreFile, TextFontsTakeNumbersFromThreeInTheOrderMet) {
   text(Font::Arial8, "C");
   s.add_rest(64);
   s.attach_pending_draw_objects(s.last_note_object());
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   const std::string head = "03 00 00 00 3E 00 00 E0 00 00 00";
   EXPECT_EQ(t.bytes(), kHead + " 02 " +
                            norm("53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 01 43 0A 01 01 00 00 01"
@@ -239,7 +239,7 @@ TEST(ScoreFile, ListsAreWalkedByTheirCount) {
   s.current_voice()->note_objects.count = 2;  // the third bar is not taken
   s.add_system();
   const_cast<Score&>(s.tree()).systems.count = 1;  // nor the second system
-  t.w.write_score();
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " +
                            norm("53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 01 43 0A 01 01 00 00 02"
                                 " 05 00 00 00 05 00 00 01") +
@@ -266,7 +266,7 @@ TEST(ScoreFile, SystemBeamModeOutsideAByteFails) {
   Writer t;
   t.score.add_system();
   t.score.current_system()->beam_mode = 256;
-  EXPECT_EQ(reason_of([&] { t.w.write_score(); }), "beaming mode of a system 256 is too large (at most 255)");
+  EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), "beaming mode of a system 256 is too large (at most 255)");
   EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF");
 }
 
@@ -274,7 +274,7 @@ TEST(ScoreFile, NegativeTempoFails) {
   Writer t;
   t.score.add_system();
   t.score.current_system()->tempo = -5;
-  EXPECT_EQ(reason_of([&] { t.w.write_score(); }), "tempo -5 is negative");
+  EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), "tempo -5 is negative");
   EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF 02");
 }
 
@@ -283,7 +283,7 @@ TEST(ScoreFile, StaffMeterNumeratorOutsideAByteFails) {
   t.score.add_staff(12);
   t.score.current_staff()->meter_numerator = 300;
   t.score.current_staff()->meter_denominator = 4;
-  EXPECT_EQ(reason_of([&] { t.w.write_score(); }), "meter numerator 300 is too large (at most 255)");
+  EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), "meter numerator 300 is too large (at most 255)");
   EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF 02 78 00 00 12 01 56");
 }
 
@@ -293,7 +293,7 @@ TEST(ScoreFile, NoteFailureInsideASystemLeavesTheBytesBeforeIt) {
   ChordNotes a;
   a.count = 1;
   t.score.add_chord(a, 1024, false);
-  EXPECT_EQ(reason_of([&] { t.w.write_score(); }), "duration 1024 is too long for a note");
+  EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), "duration 1024 is too long for a note");
   // The voice count is 5 now; everything up to the chord's dot byte is there.
   std::string expected = kExampleSystem;
   expected.replace(expected.find("43 0A 01 01 00 00 04"), 20, "43 0A 01 01 00 00 05");
@@ -309,10 +309,10 @@ class FlushSink : public MemorySink {
 
 TEST(ScoreFile, OpenWriteClose) {
   ScoreData score;
-  ScoreWriter w(score);
+  ScoreWriter w;
   FlushSink sink;
   w.open(sink);
-  w.write_score();
+  w.write_score(score.tree());
   EXPECT_EQ(sink.flushes, 0);
   w.close();
   EXPECT_EQ(sink.flushes, 1);

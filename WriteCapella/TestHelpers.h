@@ -62,7 +62,7 @@ struct Writer {
   std::string bytes() const { return hex(sink.bytes()); }
   ScoreData score;
   MemorySink sink;
-  ScoreWriter w{score};
+  ScoreWriter w;
 };
 
 }  // namespace brevane::testing

@@ -43,14 +43,22 @@ class FontTable {
 
 class ScoreWriter {
  public:
-  // Reads `score`; never changes the tree.  Starts with an empty font table.
-  explicit ScoreWriter(const ScoreData& score) : score_(score) {}
+  // Starts with an empty font table.  Never changes the tree it writes.
+  ScoreWriter() = default;
   ScoreWriter(const ScoreWriter&) = delete;
   ScoreWriter& operator=(const ScoreWriter&) = delete;
 
-  void open(ByteSink& out);  // every later byte goes to `out`
-  void write_score();        // the whole file
+  void open(ByteSink& out);  // every later byte goes to `out`, until open() again
   void close();              // hands the last bytes on (flush)
+
+  // The whole file: the head, the number of systems, the systems, the tail.
+  void write_score(const Score& score);
+  // The file in parts, for a score written system by system: everything
+  // before the number of systems (which defines the first two fonts), the
+  // number, each system, the four bytes after the last.
+  void write_head();
+  void write_system_count(int16_t count);
+  void write_tail();
 
   // Value encodings.  Before open() and after close() a write fails ("the
   // score file is not open").
@@ -122,7 +130,6 @@ class ScoreWriter {
     r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }
 
-  const ScoreData& score_;
   FontTable fonts_;
   ClosedSink closed_;
   ByteSink* out_ = &closed_;

@@ -1,6 +1,9 @@
 #include "Conversion.h"
 
+#include <optional>
+
 #include "../ABC_Parser/ABC_Parser.h"
+#include "../ScoreData/BlockSink.h"
 #include "../WriteCapella/WriteCapella.h"
 #include "OutputFile.h"
 
@@ -13,6 +16,71 @@ std::string short_line(std::string s) {
   return s;
 }
 
+// The score file written while the input is read: each system is encoded as
+// soon as it is complete, and the file's head and the number of systems go
+// in front once the number is known.  A failure of the writer does not stop
+// the reading (the reader's own failure, if any, is the one reported); the
+// writer's first failure is raised by finish().
+class ScoreEncoder : public SystemConsumer {
+ public:
+  ScoreEncoder() {
+    writer_.open(head_);
+    writer_.write_head();
+    writer_.open(body_);
+  }
+
+  void take(const System& system) override {
+    ++systems_;
+    if (failure_) return;
+    try {
+      writer_.write_system(&system);
+    } catch (const ConversionError& e) {
+      failure_.emplace(e);
+    }
+  }
+
+  // Raises the writer's first failure, or completes the file.
+  void finish() {
+    if (failure_) throw *failure_;
+    writer_.open(count_);
+    writer_.write_system_count(checked_int16(systems_, "number of systems"));
+    writer_.open(body_);
+    writer_.write_tail();
+    writer_.close();
+  }
+
+  // The whole file, once finished; the score's bytes are freed on the way.
+  void move_to(ByteSink& out) {
+    out.write(head_.bytes());
+    out.write(count_.bytes());
+    body_.move_to(out);
+  }
+  std::string take_bytes() {
+    std::string bytes;
+    bytes.reserve(head_.size() + count_.size() + body_.size());
+    bytes.append(head_.bytes());
+    bytes.append(count_.bytes());
+    body_.move_to(bytes);
+    return bytes;
+  }
+
+ private:
+  ScoreWriter writer_;
+  MemorySink head_;
+  MemorySink count_;
+  BlockSink body_;
+  int systems_ = 0;
+  std::optional<ConversionError> failure_;
+};
+
+// Reads the whole of `abc` into a score model that hands every system to
+// `encoder`.
+void read_and_encode(ByteSource& abc, bool debug, ByteSink& console, ScoreEncoder& encoder) {
+  ScoreData score(encoder);
+  read_abc(score, abc, debug, console);
+  score.finish();
+}
+
 }  // namespace
 
 void read_abc(ScoreData& score, ByteSource& abc, bool debug, ByteSink& console) {
@@ -23,9 +91,9 @@ void read_abc(ScoreData& score, ByteSource& abc, bool debug, ByteSink& console) 
 }
 
 void write_score(const ScoreData& score, ByteSink& out) {
-  ScoreWriter writer(score);
+  ScoreWriter writer;
   writer.open(out);
-  writer.write_score();
+  writer.write_score(score.tree());
   writer.close();
 }
 
@@ -37,12 +105,11 @@ size_t expected_score_size(const ScoreData& score) {
 std::string convert_abc(std::string_view abc, bool debug, ByteSink& console) {
   std::string bytes;
   as_conversion([&] {
-    ScoreData score;
+    ScoreEncoder encoder;
     MemorySource source(abc);
-    read_abc(score, source, debug, console);
-    MemorySink out(expected_score_size(score));
-    write_score(score, out);
-    bytes = out.take();
+    read_and_encode(source, debug, console, encoder);
+    encoder.finish();
+    bytes = encoder.take_bytes();
   });
   return bytes;
 }
@@ -67,14 +134,15 @@ ConversionResult try_convert_abc(std::string_view abc, bool debug, ByteSink& con
 
 void convert_file(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& console) {
   as_conversion([&] {
-    ScoreData score;
+    ScoreEncoder encoder;
     {
       FileSource source(input_path);
-      read_abc(score, source, debug, console);
+      read_and_encode(source, debug, console, encoder);
       source.close();  // the input is closed before the output is created
     }
     OutputFile out(output_path);
-    write_score(score, out);
+    encoder.finish();
+    encoder.move_to(out);
     out.commit();
   });
 }

@@ -197,9 +197,9 @@ void OutputFile::write_through(const char* p, size_t n) { write_all(p, n); }
 
 void OutputFile::commit() {
   flush();
-  // No fsync: a score that a power cut takes with it right after a
-  // successful run is made again from its input, and the file systems put a
-  // file replaced by a rename in place only once its data is written.
+  // No fsync: a successful run replaces the older score by design, the input
+  // is still there to convert again, and the file systems order a replace by
+  // rename after the writes before it.
   int fd = static_cast<int>(file_);
   file_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail_with(name_, "write", errno);

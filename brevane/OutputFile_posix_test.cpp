@@ -133,8 +133,12 @@ TEST(OutputFile, LinkInASharedFolderIsFollowedOnlyWhereTheKernelWould) {
     ASSERT_EQ(::mkdir((d / "elsewhere").c_str(), 0755), 0);
     d.write("elsewhere/file", "not theirs");
     ASSERT_EQ(::symlink((d / "elsewhere/file").c_str(), (d / "shared/t.cap").c_str()), 0);
-    if (c.other_owns_link) ASSERT_EQ(::lchown((d / "shared/t.cap").c_str(), kOther, kOther), 0);
-    if (c.other_owns_folder) ASSERT_EQ(::chown((d / "shared").c_str(), kOther, kOther), 0);
+    if (c.other_owns_link) {
+      ASSERT_EQ(::lchown((d / "shared/t.cap").c_str(), kOther, kOther), 0);
+    }
+    if (c.other_owns_folder) {
+      ASSERT_EQ(::chown((d / "shared").c_str(), kOther, kOther), 0);
+    }
     ASSERT_EQ(::chmod((d / "shared").c_str(), c.folder_mode), 0);
     try {
       OutputFile f(d / "shared/t.cap");

@@ -134,9 +134,9 @@ struct BadInputCase {
   Files after;      // the folder after the run
 };
 
-// The four error lines and the pause, for the input `S1`.
-std::string failed(const std::string& S1) { return error_lines(S1) + kPause; }
-std::string created(const std::string& S2) { return created_line(S2) + kPause; }
+// The four error lines and the pause, for the input `input_name`.
+std::string failed(const std::string& input_name) { return error_lines(input_name) + kPause; }
+std::string created(const std::string& output_name) { return created_line(output_name) + kPause; }
 
 std::vector<BadInputCase> bad_input_cases() {
   std::vector<BadInputCase> cases;
@@ -385,7 +385,9 @@ TEST(BadInputs, InterruptWhileWriting) {
       ASSERT_EQ(after.size(), 2u) << "only the input and the score";
       EXPECT_EQ(after["big.abc"], abc);
       if (after["big.cap"] == old) {
-        if (!testing_windows_program()) EXPECT_EQ(r.status, -sig) << "ended by the signal";
+        if (!testing_windows_program()) {
+          EXPECT_EQ(r.status, -sig) << "ended by the signal";
+        }
         // Console lines still in the program's buffer are lost with it; the
         // report never comes.
         const std::string before_report = kBanner + "\nX:1\n";

@@ -32,10 +32,10 @@ TEST(WindowsProgram, FullPathWithDriveLetterAndBackslashes) {
   SKIP_UNLESS_WINDOWS();
   TempDir d;
   d.write("tune.abc", kTune);
-  const std::string S1 = windows_name(d / "tune.abc");
-  const std::string S2 = windows_name(d / "tune.cap");
-  ProgramRun r = run_brevane({S1}, "\n", d.path());
-  EXPECT_EQ(r.out, kBanner + kTuneConsole + created_line(S2) + kPause);
+  const std::string input_name = windows_name(d / "tune.abc");
+  const std::string output_name = windows_name(d / "tune.cap");
+  ProgramRun r = run_brevane({input_name}, "\n", d.path());
+  EXPECT_EQ(r.out, kBanner + kTuneConsole + created_line(output_name) + kPause);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(d.list(), (std::vector<std::string>{"tune.abc", "tune.cap"}));
   EXPECT_EQ(d.read("tune.cap").substr(0, 8), "cap3-v:a");

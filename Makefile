@@ -79,6 +79,14 @@ windows-test: all $(WIN_BUILD)/Makefile
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target brevane brevane_tests
 	tests/wine/run $(BUILD) $(WIN_BUILD) $(CORPUS)
 
+# The release packages, with CPack: dist/brevane-VERSION-win64.zip from the
+# Windows build and dist/brevane_VERSION_amd64.deb from the Linux one.
+dist: $(BUILD)/Makefile $(WIN_BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target brevane
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target brevane
+	cd $(BUILD) && cpack -D CPACK_OUTPUT_FILE_PREFIX=$(abspath dist)
+	cd $(WIN_BUILD) && cpack -D CPACK_OUTPUT_FILE_PREFIX=$(abspath dist)
+
 # The program against the reference converter in tools/oracle: the shared tune
 # books and generated inputs, in normal and debug mode.
 CORPUS ?= ../shared/corpus

@@ -9,9 +9,9 @@
 
 namespace brevane {
 
-inline // Writes a mixture of small and large pieces through every primitive into
+// Writes a mixture of small and large pieces through every primitive into
 // `sink`, and the same bytes into the string returned.
-std::string write_mixture(ByteSink& sink) {
+inline std::string write_mixture(ByteSink& sink) {
   std::string expected;
   uint32_t x = 12345;
   auto next = [&x] {

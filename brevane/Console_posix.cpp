@@ -24,31 +24,10 @@ ConsoleOutput::ConsoleOutput(intptr_t handle) : handle_(handle) {
   end_ = buf_ + sizeof buf_;
 }
 
-ConsoleOutput::~ConsoleOutput() {
-  try {
-    flush();
-  } catch (...) {
-  }
-}
-
 void ConsoleOutput::write_out(const char* p, size_t n, bool) {
   if (int error = write_fully(static_cast<int>(handle_), p, n))
     fail(std::string("cannot write: ") + std::strerror(error));
 }
-
-void ConsoleOutput::flush() {
-  size_t n = static_cast<size_t>(pos_ - begin_);
-  pos_ = begin_;
-  write_out(begin_, n, true);
-}
-
-void ConsoleOutput::overflow(size_t) {
-  size_t n = static_cast<size_t>(pos_ - begin_);
-  pos_ = begin_;
-  write_out(begin_, n, false);
-}
-
-void ConsoleOutput::write_through(const char* p, size_t n) { write_out(p, n, false); }
 
 ConsoleInput::ConsoleInput() : ConsoleInput(STDIN_FILENO) {}
 

@@ -55,13 +55,6 @@ ConsoleOutput::ConsoleOutput(intptr_t handle) : handle_(handle), is_console_(is_
   end_ = buf_ + sizeof buf_;
 }
 
-ConsoleOutput::~ConsoleOutput() {
-  try {
-    flush();
-  } catch (...) {
-  }
-}
-
 void ConsoleOutput::write_out(const char* p, size_t n, bool complete) {
   if (!is_console_) {
     // Redirected: the bytes as they are, each line end as CR LF.
@@ -100,20 +93,6 @@ void ConsoleOutput::write_out(const char* p, size_t n, bool complete) {
     done += wrote;
   }
 }
-
-void ConsoleOutput::flush() {
-  size_t n = static_cast<size_t>(pos_ - begin_);
-  pos_ = begin_;
-  write_out(begin_, n, true);
-}
-
-void ConsoleOutput::overflow(size_t) {
-  size_t n = static_cast<size_t>(pos_ - begin_);
-  pos_ = begin_;
-  write_out(begin_, n, false);
-}
-
-void ConsoleOutput::write_through(const char* p, size_t n) { write_out(p, n, false); }
 
 ConsoleInput::ConsoleInput() : ConsoleInput(reinterpret_cast<intptr_t>(::GetStdHandle(STD_INPUT_HANDLE))) {}
 

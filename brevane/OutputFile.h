@@ -51,6 +51,9 @@ class OutputFile : public ByteSink {
 
  private:
   void write_all(const char* p, size_t n);
+  // Six letters and digits for the temporary file's name, well spread
+  // whatever bits of `seed` differ.
+  static std::string unique_suffix(uint64_t seed);
   void discard();
 
   std::string name_;    // the output name as given, for messages

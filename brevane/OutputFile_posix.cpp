@@ -85,22 +85,12 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Six letters and digits that differ from call to call and from process to process.
-std::string unique_suffix(unsigned attempt) {
-  static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+// What differs from call to call and from process to process.
+uint64_t suffix_seed(unsigned attempt) {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  uint64_t x = static_cast<uint64_t>(ts.tv_nsec) ^ (static_cast<uint64_t>(ts.tv_sec) << 30) ^
-               (static_cast<uint64_t>(::getpid()) << 20) ^ (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  std::string s;
-  for (int i = 0; i < 6; ++i) {
-    s += kDigits[x % 36];
-    x /= 36;
-  }
-  return s;
+  return static_cast<uint64_t>(ts.tv_nsec) ^ (static_cast<uint64_t>(ts.tv_sec) << 30) ^
+         (static_cast<uint64_t>(::getpid()) << 20) ^ (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
 }
 
 [[noreturn]] void fail_with(const std::string& name, const char* verb, int error) {
@@ -149,7 +139,7 @@ OutputFile::OutputFile(const std::string& name) : name_(name), target_(replaced_
 
   std::string folder = folder_of(target_);
   for (unsigned attempt = 0;; ++attempt) {
-    std::string path = folder + ".brevane-" + unique_suffix(attempt);
+    std::string path = folder + ".brevane-" + unique_suffix(suffix_seed(attempt));
     SignalBlock hold;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -184,16 +174,6 @@ void OutputFile::write_all(const char* p, size_t n) {
   if (file_ < 0) fail_with(name_, "write", EBADF);
   if (int error = write_fully(static_cast<int>(file_), p, n)) fail_with(name_, "write", error);
 }
-
-void OutputFile::flush() {
-  size_t n = static_cast<size_t>(pos_ - begin_);
-  pos_ = begin_;
-  write_all(begin_, n);
-}
-
-void OutputFile::overflow(size_t) { flush(); }
-
-void OutputFile::write_through(const char* p, size_t n) { write_all(p, n); }
 
 void OutputFile::commit() {
   flush();

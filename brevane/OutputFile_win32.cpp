@@ -63,22 +63,12 @@ std::string folder_of(const std::string& path) {
   return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
-// Six letters and digits that differ from call to call and from process to process.
-std::string unique_suffix(unsigned attempt) {
-  static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+// What differs from call to call and from process to process.
+uint64_t suffix_seed(unsigned attempt) {
   LARGE_INTEGER now;
   ::QueryPerformanceCounter(&now);
-  uint64_t x = static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(::GetCurrentProcessId()) << 40) ^
-               (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  std::string s;
-  for (int i = 0; i < 6; ++i) {
-    s += kDigits[x % 36];
-    x /= 36;
-  }
-  return s;
+  return static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(::GetCurrentProcessId()) << 40) ^
+         (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
 }
 
 // True when the reparse point at `path` stands for another name (a symbolic
@@ -121,7 +111,7 @@ OutputFile::OutputFile(const std::string& name) : name_(name), target_(name) {
 
   const std::string folder = folder_of(target_);
   for (unsigned attempt = 0;; ++attempt) {
-    std::string path = folder + ".brevane-" + unique_suffix(attempt);
+    std::string path = folder + ".brevane-" + unique_suffix(suffix_seed(attempt));
     const std::wstring wide = windows_path(path);
     CleanupLock hold;
     HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
@@ -164,16 +154,6 @@ void OutputFile::write_all(const char* p, size_t n) {
     n -= wrote;
   }
 }
-
-void OutputFile::flush() {
-  size_t n = static_cast<size_t>(pos_ - begin_);
-  pos_ = begin_;
-  write_all(begin_, n);
-}
-
-void OutputFile::overflow(size_t) { flush(); }
-
-void OutputFile::write_through(const char* p, size_t n) { write_all(p, n); }
 
 void OutputFile::commit() {
   flush();

@@ -1,6 +1,6 @@
-// The output file on Windows: the older score stays until the new one takes
-// its place, and one that cannot be replaced (read-only, held open by another
-// program, a link) is found out before anything is written.
+// The output file on Windows: an older score that cannot be replaced
+// (read-only, held open by another program, a link) is found out before
+// anything is written, and names longer than the classic limit work.
 #include "brevane/OutputFile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "ScoreData/Failure.h"
+#include "brevane/OutputFile_testutil.h"
 #include "brevane/WindowsText.h"
 #include "tests/TempDir.h"
 
@@ -15,16 +16,6 @@ namespace brevane {
 namespace {
 
 using testutil::TempDir;
-
-std::string failure_of(const std::string& name) {
-  try {
-    OutputFile f(name);
-  } catch (const ConversionError& e) {
-    EXPECT_FALSE(e.has_position());
-    return e.reason();
-  }
-  return "(no failure)";
-}
 
 // Another program's handle on a file, with the sharing it grants.
 class HeldOpen {
@@ -40,34 +31,6 @@ class HeldOpen {
  private:
   HANDLE h_;
 };
-
-TEST(OutputFileWindows, OlderScoreStaysUntilTheNewOneTakesItsPlace) {
-  TempDir d;
-  d.write("score.cap", "old score");
-  std::string bytes;
-  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7);  // larger than the buffer, LF bytes too
-  OutputFile f(d / "score.cap");
-  f.write(bytes);
-  f.flush();
-  EXPECT_EQ(f.temporary_path().substr(0, d.path().size() + 1), d.path() + "/");
-  EXPECT_EQ(d.list().size(), 2u);
-  EXPECT_EQ(d.read("score.cap"), "old score");
-  f.commit();
-  EXPECT_TRUE(d.read("score.cap") == bytes) << "the bytes exactly, no line ends changed";
-  EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
-}
-
-TEST(OutputFileWindows, AbandonedFileLeavesNothing) {
-  TempDir d;
-  d.write("score.cap", "old score");
-  {
-    OutputFile f(d / "score.cap");
-    f.write(std::string(100000, 'x'));
-    f.flush();
-  }
-  EXPECT_EQ(d.read("score.cap"), "old score");
-  EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
-}
 
 TEST(OutputFileWindows, ReadOnlyOlderScoreIsNotReplaced) {
   TempDir d;

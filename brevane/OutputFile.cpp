@@ -1,0 +1,31 @@
+// The buffering of the score on its way out, the same on every system; the
+// bytes reach the temporary file through each platform's write_all().
+#include "OutputFile.h"
+
+namespace brevane {
+
+std::string OutputFile::unique_suffix(uint64_t seed) {
+  static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t x = seed;
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  std::string s;
+  for (int i = 0; i < 6; ++i) {
+    s += kDigits[x % 36];
+    x /= 36;
+  }
+  return s;
+}
+
+void OutputFile::flush() {
+  size_t n = static_cast<size_t>(pos_ - begin_);
+  pos_ = begin_;
+  write_all(begin_, n);
+}
+
+void OutputFile::overflow(size_t) { flush(); }
+
+void OutputFile::write_through(const char* p, size_t n) { write_all(p, n); }
+
+}  // namespace brevane

@@ -55,6 +55,13 @@ bool is_capella_name(std::string_view S1) {
   return true;
 }
 
+std::string capella_input_refusal(std::string_view input_name) {
+  std::string s = ">>> Inputfile ";
+  s += input_name;
+  s += " is already a Capella file!";
+  return s;
+}
+
 bool input_exists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -98,7 +105,7 @@ int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSi
   if (!input_exists(S1)) {
     out.line(">>> Inputfile " + S1 + " does not exist!");
   } else if (is_capella_name(S1)) {
-    out.line(">>> Inputfile " + S1 + " is already a Capella file!");
+    out.line(capella_input_refusal(S1));
   } else {
     run_conversion(S1, output_name(S1), a.DEBUGMODE, out, err);
   }

@@ -43,6 +43,9 @@ std::string output_name(std::string_view S1);
 // then be the input itself, so the program refuses to convert it.
 bool is_capella_name(std::string_view S1);
 
+// The line that refuses such an input.
+std::string capella_input_refusal(std::string_view input_name);
+
 // True when `path` names an existing file that is not a directory.
 bool input_exists(const std::string& path);
 

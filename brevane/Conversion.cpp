@@ -89,18 +89,26 @@ std::string diagnostic_line(const std::string& S1, const ConversionError& e) {
   return s;
 }
 
+void report_created(ByteSink& out, const std::string& score_name) {
+  out.put('\n');
+  out.line(short_line(">>> Capella file created: " + score_name));
+}
+
+void report_failed(ByteSink& out, const std::string& input_name) {
+  out.put('\n');
+  out.line(">>> Error during conversion of file:");
+  out.line(">>>   " + input_name);
+  out.line(">>> Please check the abc-file!");
+}
+
 bool run_conversion(const std::string& S1, const std::string& S2, bool debug, ByteSink& out, ByteSink& err) {
   try {
     as_conversion([&] {
       convert_file(S1, S2, debug, out);
-      out.put('\n');
-      out.line(short_line(">>> Capella file created: " + S2));
+      report_created(out, S2);
     });
   } catch (const ConversionError& e) {
-    out.put('\n');
-    out.line(">>> Error during conversion of file:");
-    out.line(">>>   " + S1);
-    out.line(">>> Please check the abc-file!");
+    report_failed(out, S1);
     out.flush();
     err.line(diagnostic_line(S1, e));
     err.flush();

@@ -384,6 +384,7 @@ def main():
         downloads = os.path.join(work, "downloads")
         os.makedirs(downloads)
         driver = start_browser(downloads)
+        driver.set_script_timeout(120)
         try:
             driver.get_log("performance")  # what the browser's own start page loaded
             driver.get("file://" + page)
@@ -443,6 +444,22 @@ def main():
             give_files(driver, shown)
             wait_until_done(driver, len(shown))
             compare(driver, shown, 0, downloads, "without a worker")
+
+            # A large book converted again and again takes no more memory.
+            book = b"\n".join(c.abc for c in cases if c.label.startswith("examples/")) * 150
+            heap = driver.execute_async_script("""
+              const [text, done] = arguments;
+              const book = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+              createBrevane().then((engine) => {
+                const sizes = [];
+                for (let i = 0; i < 5; i++) {
+                  if (!convertWithEngine(engine, 'book.abc', book, false).ok) sizes.push(-1);
+                  sizes.push(engine.HEAPU8.length);
+                }
+                done(sizes);
+              });""", base64.b64encode(book).decode("ascii"))
+            check(heap[1] == heap[-1] and -1 not in heap,
+                  f"the memory grows with each conversion of a {len(book)}-byte book: {heap}")
 
             # Light or dark as the system is set.
             backgrounds = []

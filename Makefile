@@ -81,7 +81,7 @@ difftest: all
 # The page: the conversion compiled to WebAssembly with Emscripten (installed
 # first when missing), in one self-contained file build-web/brevane.html.
 WEB_BUILD ?= build-web
-.PHONY: web web-test
+.PHONY: web web-test web-bench
 web:
 	@web/need.sh build
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBREVANE_TESTS=OFF
@@ -93,3 +93,9 @@ web:
 web-test: web all
 	@web/need.sh browser
 	/usr/bin/python3 web/page_test.py $(WEB_BUILD)/brevane.html $(BUILD)/brevane --corpus $(CORPUS) --screenshot $(WEB_BUILD)/page_test.png
+
+# The page's conversion time for the reference tune book in headless Chromium
+# (a measurement for the README, not a test).
+web-bench: web
+	@web/need.sh browser
+	/usr/bin/python3 web/bench_page.py $(WEB_BUILD)/brevane.html --corpus $(CORPUS)

@@ -28,6 +28,7 @@ from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 BANNER_LINES = 3
@@ -468,6 +469,14 @@ def main():
                                        {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
                 backgrounds.append(driver.execute_script("return getComputedStyle(document.body).backgroundColor"))
             check(backgrounds[0] != backgrounds[1], f"the same background in light and dark mode: {backgrounds}")
+
+            # The keyboard takes the controls in the order they are read.
+            driver.find_element(By.ID, "banner-name").click()  # where the keyboard starts
+            order = []
+            for _ in range(5):
+                webdriver.ActionChains(driver).send_keys(Keys.TAB).perform()
+                order.append(driver.execute_script("return document.activeElement.id"))
+            check(order == ["files", "paste", "paste-name", "paste-convert", "debug"], f"the focus order is {order}")
 
             # Every control has a label.
             unlabelled = driver.execute_script("""

@@ -1,10 +1,12 @@
-// The input cursor: one line in memory, the current character and two of
-// look-ahead, and the echo of the input in debug mode.
-#include "ABC_Parser.h"
+// The input cursor: lines read from the input's blocks, the moves over a
+// line, and numbers.
+#include "Cursor.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "../ScoreData/Failure.h"
 
 namespace brevane {
 
@@ -36,69 +38,55 @@ inline uint64_t line_break_bytes(uint64_t w) {
 
 }  // namespace
 
-ABC_Parser::ABC_Parser(ScoreData& score, ByteSink& console) : SCORE(score), CONSOLE(console) {
-  // Start values; everything else starts as zero, false or empty.
-  ACTNEWTUNE = false;
-  ACTNOLINEBREAK = false;
-  ACTCLEF = SOPRAN;
-  ACTKEY = 7;
-  ACTDUR = 0;
-  ACTNEWKEY = false;
-  ACTISGRACENOTE = false;
-  ACTGLOBALTEMPO.INIT();
-  ACTTEMPO.INIT();
-}
-
-void ABC_Parser::OPENABCFILE(ByteSource& source) {
+void Cursor::open(ByteSource& source, ByteSink* echo) {
   source_ = &source;
-  echo_ = SCORE.DEBUGMODE;
+  echo_ = echo;
   block_.resize(kBlock);
   block_pos_ = block_len_ = 0;
-  at_end_ = false;
+  exhausted_ = false;
 }
 
-void ABC_Parser::CLOSEABCFILE() {
+void Cursor::close() {
   source_ = nullptr;
-  at_end_ = true;
+  exhausted_ = true;
   block_pos_ = block_len_ = 0;
   std::string().swap(block_);
 }
 
-bool ABC_Parser::fill() {
-  if (at_end_ || source_ == nullptr) return false;
+bool Cursor::fill() {
+  if (exhausted_ || source_ == nullptr) return false;
   block_pos_ = 0;
   block_len_ = source_->read(block_.data(), block_.size());
   if (block_len_ == 0) {
-    at_end_ = true;
+    exhausted_ = true;
     return false;
   }
   return true;
 }
 
-bool ABC_Parser::EOF_F() {
+bool Cursor::at_end() {
   if (block_pos_ == block_len_ && !fill()) return true;
   if (block_[block_pos_] == 26) {  // Ctrl-Z ends the input for good
     block_len_ = block_pos_;
-    at_end_ = true;
+    exhausted_ = true;
     return true;
   }
   return false;
 }
 
-void ABC_Parser::SKIPLINE() {
-  echo_ = SCORE.DEBUGMODE;
+void Cursor::next_line() {
   if (echo_) {
     // The part of the line never made current, then the line break.
-    if (len_ - pos_ > 1) CONSOLE.write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
-    CONSOLE.put('\n');
+    if (len_ - pos_ > 1) echo_->write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
+    echo_->put('\n');
   }
   len_ = pos_ = 0;
-  if (!EOF_F()) {
-    ++lineno_;
+  if (!at_end()) {
+    ++line_number_;
     // One pass over the line's bytes: LF ends the line, CR is dropped, a
-    // Ctrl-Z ends the input there, and only the first 255 bytes are kept.
+    // Ctrl-Z ends the input there, and only the first kMaxLine bytes are kept.
     char* out = line_;
-    char* const cap = line_ + 255;
+    char* const cap = line_ + kMaxLine;
     bool done = false;
     while (!done) {
       if (block_pos_ == block_len_ && !fill()) break;
@@ -133,7 +121,7 @@ void ABC_Parser::SKIPLINE() {
           done = true;
         } else if (c == 26) {
           block_len_ = static_cast<size_t>(p - block_.data());
-          at_end_ = true;
+          exhausted_ = true;
           done = true;
         } else {  // CR
           ++p;
@@ -146,37 +134,32 @@ void ABC_Parser::SKIPLINE() {
   line_[len_] = 0;
   line_[len_ + 1] = 0;
   line_[len_ + 2] = 0;
-  set_lookahead();
-  if (echo_ && len_ > 0) CONSOLE.put(ACTCHAR);
+  current_ = len_ > 0 ? line_[0] : '\n';
+  if (echo_ && len_ > 0) echo_->put(current_);
 }
 
-void ABC_Parser::CLEARLINE() {
-  pos_ = len_;
-  set_lookahead();
+void Cursor::skip(int16_t n) {
+  if (n == INT16_MIN) fail("cannot skip -32768 characters");
+  for (int i = n < 0 ? -n : n; i > 0; --i) advance();
 }
 
-void ABC_Parser::SKIPCHAR(int16_t N) {
-  if (N == INT16_MIN) fail("cannot skip -32768 characters");
-  for (int I = N < 0 ? -N : N; I > 0; --I) NEXTCHAR();
-}
-
-int16_t ABC_Parser::READDIGIT() {
-  int32_t D = 0;
-  SKIPSPACE();
+int16_t Cursor::read_number() {
+  int32_t value = 0;
+  skip_spaces();
   const int start = pos_;
-  while (ACTCHAR >= '0' && ACTCHAR <= '9' && len_ > pos_) {
-    D = D * 10 + (ACTCHAR - '0');
-    if (D > INT16_MAX) {
+  while (current_ >= '0' && current_ <= '9' && len_ > pos_) {
+    value = value * 10 + (current_ - '0');
+    if (value > INT16_MAX) {
       // Name the number as written, at the column where it begins.
       int end = pos_;
       while (end < len_ && line_[end] >= '0' && line_[end] <= '9') ++end;
       throw ConversionError("number " + std::string(line_ + start, static_cast<size_t>(end - start)) +
                                 " does not fit in 16 bits",
-                            lineno_, start + 1);
+                            line_number_, start + 1);
     }
-    NEXTCHAR();
+    advance();
   }
-  return static_cast<int16_t>(D);
+  return static_cast<int16_t>(value);
 }
 
 }  // namespace brevane

@@ -28,34 +28,34 @@ TEST(Cursor, LineModel) {
     Reader r(c.input);
     std::string got;
     bool first = true;
-    while (!r.p.EOF_F()) {
-      r.p.SKIPLINE();
+    while (!r.p.cursor().at_end()) {
+      r.p.cursor().next_line();
       if (!first) got += '/';
       first = false;
-      got += std::string(r.p.NEXTLINE());
+      got += std::string(r.p.cursor().rest_of_line());
     }
     EXPECT_EQ(got, c.lines) << c.name;
-    r.p.SKIPLINE();  // past the end: an empty line
-    EXPECT_EQ(r.p.ACTCHAR, '\n') << c.name;
-    EXPECT_EQ(r.p.NEXTLINE_LENGTH(), 0) << c.name;
+    r.p.cursor().next_line();  // past the end: an empty line
+    EXPECT_EQ(r.p.cursor().current(), '\n') << c.name;
+    EXPECT_EQ(r.p.cursor().rest_length(), 0) << c.name;
   }
 }
 
 TEST(Cursor, EmptyAndCrOnlyLinesLookLikeNothing) {
   Reader r("X:1\n\r\n");
-  r.p.SKIPLINE();
-  r.p.SKIPLINE();
-  EXPECT_EQ(r.p.ACTCHAR, '\n');
-  EXPECT_EQ(r.p.ACTCHAR2(), 0);
-  EXPECT_TRUE(r.p.EOF_F());
+  r.p.cursor().next_line();
+  r.p.cursor().next_line();
+  EXPECT_EQ(r.p.cursor().current(), '\n');
+  EXPECT_EQ(r.p.cursor().peek(), 0);
+  EXPECT_TRUE(r.p.cursor().at_end());
 }
 
 TEST(Cursor, LongLinesAreCutAt255) {
   Reader r(std::string(300, 'x') + "\nnext\n");
-  r.p.SKIPLINE();
-  EXPECT_EQ(r.p.NEXTLINE(), std::string(255, 'x'));
-  r.p.SKIPLINE();
-  EXPECT_EQ(r.p.NEXTLINE(), "next");
+  r.p.cursor().next_line();
+  EXPECT_EQ(r.p.cursor().rest_of_line(), std::string(255, 'x'));
+  r.p.cursor().next_line();
+  EXPECT_EQ(r.p.cursor().rest_of_line(), "next");
 }
 
 TEST(Cursor, LinesAcrossInputBlocks) {
@@ -64,11 +64,11 @@ TEST(Cursor, LinesAcrossInputBlocks) {
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
   Reader r(text);
   for (int i = 0; i < 20000; ++i) {
-    r.p.SKIPLINE();
-    ASSERT_EQ(r.p.NEXTLINE(), "line " + std::to_string(i));
+    r.p.cursor().next_line();
+    ASSERT_EQ(r.p.cursor().rest_of_line(), "line " + std::to_string(i));
   }
-  EXPECT_TRUE(r.p.EOF_F());
-  EXPECT_EQ(r.p.line_number(), 20000);
+  EXPECT_TRUE(r.p.cursor().at_end());
+  EXPECT_EQ(r.p.cursor().line_number(), 20000);
 }
 
 // Hands the input on in small pieces of varying size, so that lines cross
@@ -137,12 +137,13 @@ TEST(Cursor, LinesOfEveryShapeMatchTheLineModel) {
       MemorySink console;
       MemorySource memory(text);
       PieceSource pieces(text, static_cast<unsigned>(round));
-      ABC_Parser p(score, console);
-      p.OPENABCFILE(whole ? static_cast<ByteSource&>(memory) : static_cast<ByteSource&>(pieces));
+      AbcReader reader(score, console, false);
+      ReaderTestAccess p(reader);
+      reader.open(whole ? static_cast<ByteSource&>(memory) : static_cast<ByteSource&>(pieces));
       std::vector<std::string> got;
-      while (!p.EOF_F()) {
-        p.SKIPLINE();
-        got.emplace_back(p.NEXTLINE());
+      while (!p.cursor().at_end()) {
+        p.cursor().next_line();
+        got.emplace_back(p.cursor().rest_of_line());
       }
       ASSERT_EQ(got, want) << "round " << round << (whole ? " whole" : " in pieces");
     }
@@ -155,17 +156,17 @@ TEST(Cursor, AdvanceToEchoesWhatSingleStepsEcho) {
     for (int to = from; to <= 12; ++to) {
       Reader steps(line + "\n", true);
       Reader jump(line + "\n", true);
-      steps.p.SKIPLINE();
-      jump.p.SKIPLINE();
+      steps.p.cursor().next_line();
+      jump.p.cursor().next_line();
       for (int i = 0; i < from; ++i) {
-        steps.p.NEXTCHAR();
-        jump.p.NEXTCHAR();
+        steps.p.cursor().advance();
+        jump.p.cursor().advance();
       }
-      for (int i = from; i < to; ++i) steps.p.NEXTCHAR();
-      jump.p.ADVANCETO(to);
+      for (int i = from; i < to; ++i) steps.p.cursor().advance();
+      jump.p.cursor().advance_to(to);
       EXPECT_EQ(jump.echo(), steps.echo()) << from << " to " << to;
-      EXPECT_EQ(jump.p.ACTCHAR, steps.p.ACTCHAR) << from << " to " << to;
-      EXPECT_EQ(jump.p.column_number(), steps.p.column_number()) << from << " to " << to;
+      EXPECT_EQ(jump.p.cursor().current(), steps.p.cursor().current()) << from << " to " << to;
+      EXPECT_EQ(jump.p.cursor().column(), steps.p.cursor().column()) << from << " to " << to;
     }
   }
 }
@@ -178,19 +179,19 @@ TEST(Cursor, ReadDigit) {
   } cases[] = {{"  42x", 42, 'x'}, {"x", 0, 'x'}, {"007", 7, '\n'}, {"32767", 32767, '\n'}, {"-5", 0, '-'}, {"  ", 0, '\n'}};
   for (const auto& c : cases) {
     Reader r(c.line);
-    r.p.SKIPLINE();
-    EXPECT_EQ(r.p.READDIGIT(), c.value) << c.line;
-    EXPECT_EQ(r.p.ACTCHAR, c.after) << c.line;
+    r.p.cursor().next_line();
+    EXPECT_EQ(r.p.cursor().read_number(), c.value) << c.line;
+    EXPECT_EQ(r.p.cursor().current(), c.after) << c.line;
   }
 }
 
 TEST(Cursor, ReadDigitAbortsAbove32767WithThePosition) {
   Reader r("ab\nL: 1/400000 x\n");
-  r.p.SKIPLINE();
-  r.p.SKIPLINE();
-  r.p.SKIPCHAR(5);
+  r.p.cursor().next_line();
+  r.p.cursor().next_line();
+  r.p.cursor().skip(5);
   try {
-    r.p.READDIGIT();
+    r.p.cursor().read_number();
     FAIL() << "no failure";
   } catch (const ConversionError& e) {
     EXPECT_EQ(e.reason(), "number 400000 does not fit in 16 bits");
@@ -198,53 +199,53 @@ TEST(Cursor, ReadDigitAbortsAbove32767WithThePosition) {
     EXPECT_EQ(e.column(), 6);
   }
   Reader r2("32768");
-  r2.p.SKIPLINE();
-  EXPECT_THROW(r2.p.READDIGIT(), ConversionError);
+  r2.p.cursor().next_line();
+  EXPECT_THROW(r2.p.cursor().read_number(), ConversionError);
 }
 
 TEST(Cursor, SkipSpaceStopsAtTabAndSkipCharTakesTheMagnitude) {
   Reader r("  \tabcd");
-  r.p.SKIPLINE();
-  r.p.SKIPSPACE();
-  EXPECT_EQ(r.p.ACTCHAR, '\t');
-  r.p.SKIPCHAR(-2);
-  EXPECT_EQ(r.p.ACTCHAR, 'b');
-  EXPECT_THROW(r.p.SKIPCHAR(INT16_MIN), ConversionError);
+  r.p.cursor().next_line();
+  r.p.cursor().skip_spaces();
+  EXPECT_EQ(r.p.cursor().current(), '\t');
+  r.p.cursor().skip(-2);
+  EXPECT_EQ(r.p.cursor().current(), 'b');
+  EXPECT_THROW(r.p.cursor().skip(INT16_MIN), ConversionError);
 }
 
 TEST(Cursor, DebugEcho) {
   {
     Reader r("ab\ncd\n", true);
-    r.p.SKIPLINE();
-    r.p.NEXTCHAR();
-    r.p.SKIPLINE();
+    r.p.cursor().next_line();
+    r.p.cursor().advance();
+    r.p.cursor().next_line();
     EXPECT_EQ(r.echo(), "\nab\nc");
   }
   {
     Reader r("abc\nde\n", true);
-    r.p.SKIPLINE();
-    r.p.SKIPLINE();
+    r.p.cursor().next_line();
+    r.p.cursor().next_line();
     EXPECT_EQ(r.echo(), "\nabc\nd");
   }
   {
     Reader r("abc\n\nde\n", true);
-    r.p.SKIPLINE();
-    r.p.SKIPLINE();
-    r.p.SKIPLINE();
+    r.p.cursor().next_line();
+    r.p.cursor().next_line();
+    r.p.cursor().next_line();
     EXPECT_EQ(r.echo(), "\nabc\n\nd");
   }
   {
     // Walking off the end of the line writes nothing more; a comment's rest is
     // never written.
     Reader r("ab%cd\nx\n", true);
-    r.p.SKIPLINE();
-    r.p.NEXTCHAR();
-    r.p.NEXTCHAR();
-    r.p.CLEARLINE();
-    r.p.SKIPLINE();
-    r.p.NEXTCHAR();
-    r.p.NEXTCHAR();
-    r.p.SKIPLINE();
+    r.p.cursor().next_line();
+    r.p.cursor().advance();
+    r.p.cursor().advance();
+    r.p.cursor().drop_rest_of_line();
+    r.p.cursor().next_line();
+    r.p.cursor().advance();
+    r.p.cursor().advance();
+    r.p.cursor().next_line();
     EXPECT_EQ(r.echo(), "\nab%\nx\n");
   }
 }

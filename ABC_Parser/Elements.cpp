@@ -1,108 +1,101 @@
 // Note elements and body elements of a music line.
 //
-// READ_ELEMENT reads one element of a music line; whatever no other element
-// claims is handed to READ_NOTEELEMENT, which appends one chord or rest.
-// Characters that are not notes at all end up there too: such a failed
-// element appends nothing, but still hands the pending drawing objects to the
-// last note object, overwrites its tuplet mark and counts its length.
+// read_element() reads one element of a music line; whatever no other
+// element claims is handed to read_chord_or_rest(), which appends one chord
+// or rest.  Characters that are not notes at all end up there too: such a
+// failed element appends nothing, but still hands the pending drawing
+// objects to the last note object, overwrites its tuplet mark and counts its
+// length.
 #include "ABC_Parser.h"
 
 namespace brevane {
 
-namespace {
-
-bool is_note_letter(char c) {
-  return note_reading::kLetters.degree[static_cast<unsigned char>(c)] != note_reading::kNoLetter;
-}
-
-}  // namespace
-
-void ABC_Parser::READ_NOTEELEMENT() {
-  int16_t VNL = ACTNOTELENGTH.LEN;
-  bool VREST = false;
-  ACTNOTEARRAY.COUNT = 0;
-  ACTARTICULATION = 0;
+void AbcReader::read_chord_or_rest() {
+  Cursor& c = cursor_;
+  int16_t length = fields_.unit_length.length;
+  bool is_rest = false;
+  chord_.count = 0;
+  int16_t articulation = 0;
 
   // Decorations; a space ends the run.
-  while (note_reading::kDecorations.is[static_cast<unsigned char>(ACTCHAR)]) {
+  while (note_reading::kDecorations.is[static_cast<unsigned char>(c.current())]) {
     char glyph;
-    if (ACTCHAR == '.') {
-      ACTARTICULATION = 1;
-      NEXTCHAR();
+    if (c.current() == '.') {  // staccato
+      articulation = 1;
+      c.advance();
       continue;
-    } else if (ACTCHAR == 'u') {
+    } else if (c.current() == 'u') {  // up-bow
       glyph = 'Z';
-    } else if (ACTCHAR == 'v') {
+    } else if (c.current() == 'v') {  // down-bow
       glyph = 'Y';
-    } else if (ACTCHAR == '~') {
+    } else if (c.current() == '~') {  // roll
       glyph = 'w';
     } else {
       break;
     }
-    SCORE.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
-    TDRAWOBJECT& d = *SCORE.PACTDRAWOBJECT;
-    d.STSTRING.assign(1, glyph);
-    d.STFONTINDEX = CAPELLA_12;
-    d.STALIGN = 1;
-    d.STDX = 20;
-    d.STDY = -150;
-    NEXTCHAR();
+    DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
+    d.text.assign(1, glyph);
+    d.font = Font::MusicSymbols12;
+    d.align = 1;
+    d.dx = 20;
+    d.dy = -150;
+    c.advance();
   }
 
-  if (ACTCHAR == '[') {
+  if (c.current() == '[') {
     // A chord: every pass takes exactly one character as a head, so a space
     // or any other character inside the brackets is a head too.
-    NEXTCHAR();
-    while (ACTCHAR != ']' && NEXTLINE_LENGTH() > 0) {
-      READGUITARCHORD();
-      if (ACTNOTEARRAY.COUNT >= 8) fail("chord with more than 8 notes");
-      VNL = READHEADANDLENGTH(ACTNOTEARRAY.COUNT++);
+    c.advance();
+    while (c.current() != ']' && c.rest_length() > 0) {
+      read_annotations();
+      if (chord_.count >= ChordNotes::kMaxNotes) fail("chord with more than 8 notes");
+      length = read_head_and_length(chord_.count++);
     }
-    NEXTCHAR();  // the "]", or nothing at the end of the line
+    c.advance();  // the "]", or nothing at the end of the line
   } else {
-    SKIPSPACE();
-    if (ACTCHAR == 'z') {
-      VREST = true;
-      NEXTCHAR();
-      VNL = READNOTEDURATION();
+    c.skip_spaces();
+    if (c.current() == 'z') {
+      is_rest = true;
+      c.advance();
+      length = read_length();
     } else {
-      ACTNOTEARRAY.COUNT = 1;
-      VNL = READHEADANDLENGTH(0);
+      chord_.count = 1;
+      length = read_head_and_length(0);
     }
   }
 
   // A tie may stand before or after the broken-rhythm marks.
   // (Called only where a "-" is current; the test stays in line.)
-  auto tie = [this] {
-    NEXTCHAR();
-    SCORE.ADDDRAWOBJECT(T_SLUROBJ);
-    SCORE.PACTDRAWOBJECT->NNOTES = 1;
+  auto tie = [this, &c] {
+    c.advance();
+    score_.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
   };
-  if (ACTCHAR == '-') tie();
+  if (c.current() == '-') tie();
 
   // Broken rhythm: this element's own marks win over completing the previous
   // element's pair.
-  if (ACTCHAR == '<' || ACTCHAR == '>') {
-    ACTBR = 0;
-    while (ACTCHAR == '>') {
-      ACTBR = checked_int16(ACTBR + 1, "broken rhythm");
-      NEXTCHAR();
+  int16_t& broken = carried_.broken_rhythm;
+  if (c.current() == '<' || c.current() == '>') {
+    broken = 0;
+    while (c.current() == '>') {
+      broken = checked_int16(broken + 1, "broken rhythm");
+      c.advance();
     }
-    while (ACTCHAR == '<') {
-      ACTBR = checked_int16(ACTBR - 1, "broken rhythm");
-      NEXTCHAR();
+    while (c.current() == '<') {
+      broken = checked_int16(broken - 1, "broken rhythm");
+      c.advance();
     }
-    ACTBRACTIVE = true;
-  } else if (ACTBRACTIVE) {
-    ACTBRACTIVE = false;
-    ACTBR = checked_int16(-static_cast<int32_t>(ACTBR), "broken rhythm");
+    carried_.completes_broken_rhythm = true;
+  } else if (carried_.completes_broken_rhythm) {
+    carried_.completes_broken_rhythm = false;
+    broken = checked_int16(-static_cast<int32_t>(broken), "broken rhythm");
   } else {
-    ACTBR = 0;
+    broken = 0;
   }
   {
-    const int32_t v = VNL;
+    const int32_t v = length;
     int32_t scaled;
-    switch (ACTBR) {
+    switch (broken) {
       case -3: scaled = v / 8; break;
       case -2: scaled = v / 4; break;
       case -1: scaled = v / 2; break;
@@ -111,203 +104,196 @@ void ABC_Parser::READ_NOTEELEMENT() {
       case 3: scaled = v / 2 + v + v / 4 + v / 8; break;
       default: scaled = v; break;
     }
-    VNL = checked_int16(scaled, "note length");
+    length = checked_int16(scaled, "note length");
   }
 
-  if (ACTCHAR == '-') tie();
+  if (c.current() == '-') tie();
 
-  if (VREST) {
-    SCORE.ADDREST(VNL);
-  } else if (!ACTNOTEERROR) {
-    SCORE.ADDCHORD(ACTNOTEARRAY, VNL, ACTISGRACENOTE);
-    SCORE.PACTNOTEOBJECT->ARTICULATION = ACTARTICULATION;
+  if (is_rest) {
+    score_.add_rest(length);
+  } else if (!carried_.last_head_failed) {
+    score_.add_chord(chord_, length, carried_.in_grace_group).articulation = articulation;
   }
-  // From here on PACTNOTEOBJECT is the object just appended or, for a failed
-  // element, the last object of the voice.
-  SCORE.APPLYDRAWOBJECTS(SCORE.PACTNOTEOBJECT);
+  // From here on the last note object is the one just appended or, for a
+  // failed element, the last object of the voice.
+  NoteObject* last = score_.last_note_object();
+  score_.attach_pending_draw_objects(last);
   int16_t tuplet = 0;
-  if (ACTTUPCOUNT > 0) {
-    tuplet = ACTTUPLET;
-    --ACTTUPCOUNT;
+  if (carried_.tuplet_notes_left > 0) {
+    tuplet = carried_.tuplet_code;
+    --carried_.tuplet_notes_left;
   }
-  if (SCORE.PACTNOTEOBJECT != nullptr) SCORE.PACTNOTEOBJECT->TUPLET = tuplet;
-  ADDBARDIST(VNL, ACTISGRACENOTE);
+  if (last != nullptr) last->tuplet = tuplet;
+  carried_.bar.add(length, carried_.in_grace_group);
 }
 
-void ABC_Parser::READ_ELEMENT() {
+void AbcReader::read_element() {
+  Cursor& c = cursor_;
   // A bar reset: the bar length starts from 0 and the accidentals are forgotten.
   auto bar_reset = [this] {
-    ACTBARDIST = 0;
-    ACTACCIDENTAL.INIT();
+    carried_.bar.filled = 0;
+    carried_.accidentals.reset();
+  };
+  auto bar_line = [this, &c, &bar_reset](BarLine kind) {
+    score_.add_bar_line(kind);
+    c.skip(2);
+    bar_reset();
   };
   // A grace brace makes a chord just before it start a beam group.
   auto beam_last_chord = [this] {
-    if (SCORE.PACTNOTEOBJECT != nullptr && SCORE.PACTNOTEOBJECT->NOTETYP == NO_CHORD)
-      SCORE.PACTNOTEOBJECT->BEAMMODE = 2;
+    NoteObject* last = score_.last_note_object();
+    if (last != nullptr && last->kind == NoteObjectKind::Chord) last->beam_mode = 2;
   };
-  auto ending = [this] {
-    SCORE.ADDDRAWOBJECT(T_VOLTAOBJ);
-    PDRAWOBJECT d = SCORE.PACTDRAWOBJECT;
-    d->VOLTANUMBER = READDIGIT();
+  auto ending = [this, &c] {
+    DrawObject& d = score_.add_draw_object(DrawObjectKind::RepeatEnding);
+    d.ending_number = c.read_number();
   };
 
   // The tests are tried in a fixed order and the first that matches decides;
   // they are grouped here by the first character.
-  switch (ACTCHAR) {
+  switch (c.current()) {
     case '\\':  // the next music line continues this system; this line goes on
-      ACTNOLINEBREAK = true;
-      NEXTCHAR();
+      carried_.continues_system = true;
+      c.advance();
       return;
     case '!':
     case '+':
     case ' ':
     case ')':  // a slur's end needs nothing: its length was fixed when it opened
-      NEXTCHAR();
+      c.advance();
       return;
     case '%':
-      CLEARLINE();
+      c.drop_rest_of_line();
       return;
     case '{':
-      ACTISGRACENOTE = true;
-      NEXTCHAR();
+      carried_.in_grace_group = true;
+      c.advance();
       beam_last_chord();
       return;
     case '}':
-      ACTISGRACENOTE = false;
-      NEXTCHAR();
+      carried_.in_grace_group = false;
+      c.advance();
       beam_last_chord();
       return;
     case '"':
-      READGUITARCHORD();
+      read_annotations();
       return;
     case '[':
-      if (ACTCHAR2() == 'K' || ACTCHAR2() == 'L' || ACTCHAR2() == 'M' || ACTCHAR2() == 'Q' || ACTCHAR2() == 'V') {
+      if (c.peek() == 'K' || c.peek() == 'L' || c.peek() == 'M' || c.peek() == 'Q' || c.peek() == 'V') {
         // An inline field; its value is in force at once.
-        NEXTCHAR();
-        switch (ACTCHAR) {
-          case 'M': ACTMETER.READ(*this); break;
-          case 'L': ACTNOTELENGTH.READ(*this); break;
+        c.advance();
+        switch (c.current()) {
+          case 'M': fields_.meter.read(c); break;
+          case 'L': fields_.unit_length.read(c); break;
           case 'K':
-            READKEY(true);  // a "]" ends the value
-            ACTNEWKEY = true;
+            fields_.key.read(c, true);  // a "]" ends the value
+            carried_.key_changed = true;
             break;
-          case 'Q': ACTTEMPO.READ(*this); break;
+          case 'Q': fields_.tempo.read(c); break;
           default: break;  // "V": nothing is read
         }
-        while (ACTCHAR != ']' && NEXTLINE_LENGTH() > 0) NEXTCHAR();
-        NEXTCHAR();
+        while (c.current() != ']' && c.rest_length() > 0) c.advance();
+        c.advance();
         return;
       }
-      if (ACTCHAR2() >= '1' && ACTCHAR2() <= '9') {  // "[1": an ending without a bar line
-        NEXTCHAR();
+      if (c.peek() >= '1' && c.peek() <= '9') {  // "[1": an ending without a bar line
+        c.advance();
         ending();
         return;
       }
-      if (ACTCHAR2() == '|') {
-        SCORE.ADDBAR(BAR_DOUBLE);
-        SKIPCHAR(2);
-        bar_reset();
+      if (c.peek() == '|') {
+        bar_line(BarLine::Double);
         return;
       }
       break;  // a chord
     case '(':
-      if (ACTCHAR2() >= '2' && ACTCHAR2() <= '9') {
+      if (c.peek() >= '2' && c.peek() <= '9') {
         // A tuplet "(p:q:r"; only p counts.
-        NEXTCHAR();
-        int16_t T1 = READDIGIT();
-        if (ACTCHAR == ':') {
-          NEXTCHAR();
-          READDIGIT();  // q
-          if (ACTCHAR == ':') {
-            NEXTCHAR();
-            READDIGIT();  // r
+        c.advance();
+        const int16_t p = c.read_number();
+        if (c.current() == ':') {
+          c.advance();
+          c.read_number();  // q
+          if (c.current() == ':') {
+            c.advance();
+            c.read_number();  // r
           }
         }
-        SCORE.ADDDRAWOBJECT(T_BRACKETOBJ);
-        SCORE.PACTDRAWOBJECT->BNUMBER = T1;
-        const int16_t p = static_cast<int16_t>(T1 % 16);
-        ACTTUPCOUNT = p;
-        ACTTUPLET = (T1 == 3 || T1 == 6 || T1 == 12) ? p : static_cast<int16_t>(p + 16);
+        score_.add_draw_object(DrawObjectKind::TupletBracket).tuplet_number = p;
+        const int16_t notes = static_cast<int16_t>(p % 16);
+        carried_.tuplet_notes_left = notes;
+        // Triplets and their multiples carry the number of notes, the others 16 more.
+        carried_.tuplet_code = (p == 3 || p == 6 || p == 12) ? notes : static_cast<int16_t>(notes + 16);
         return;
       } else {
         // A slur: count the note letters ahead, without moving the cursor.
         // Quoted text is skipped, a ")" ends the count only after two letters,
         // and the last character of the line is not looked at.
-        NEXTCHAR();
-        const std::string_view line = NEXTLINE();  // position I is line[I - 1]
-        const int L = static_cast<int>(line.size());
-        int N = 0;
-        int I = 1;
-        while (I < L && !(line[I - 1] == ')' && N >= 2)) {
-          if (line[I - 1] == '"') {
+        c.advance();
+        const std::string_view line = c.rest_of_line();  // position i is line[i - 1]
+        const int end = static_cast<int>(line.size());
+        int letters = 0;
+        int i = 1;
+        while (i < end && !(line[i - 1] == ')' && letters >= 2)) {
+          if (line[i - 1] == '"') {
             do {
-              ++I;
-            } while (I < L && line[I - 1] != '"');
+              ++i;
+            } while (i < end && line[i - 1] != '"');
           }
-          if (is_note_letter(line[I - 1])) ++N;
-          ++I;
+          if (note_reading::is_note_letter(line[i - 1])) ++letters;
+          ++i;
         }
-        SCORE.ADDDRAWOBJECT(T_SLUROBJ);
-        SCORE.PACTDRAWOBJECT->NNOTES = checked_int16(N - 1, "slur length");
+        DrawObject& slur = score_.add_draw_object(DrawObjectKind::Slur);
+        slur.slur_span = checked_int16(letters - 1, "slur length");
         return;
       }
     case '|':
-      if (ACTCHAR2() >= '1' && ACTCHAR2() <= '9') {  // "|1": an ending only, no bar object
-        NEXTCHAR();
+      if (c.peek() >= '1' && c.peek() <= '9') {  // "|1": an ending only, no bar object
+        c.advance();
         ending();
         return;
       }
-      if (ACTCHAR2() == ':') {
-        SCORE.ADDBAR(BAR_REPSTART);
-        SKIPCHAR(2);
-        bar_reset();
+      if (c.peek() == ':') {
+        bar_line(BarLine::RepeatStart);
         return;
       }
-      if (ACTCHAR2() == ']') {
-        SCORE.ADDBAR(BAR_END);
-        SKIPCHAR(2);
-        bar_reset();
+      if (c.peek() == ']') {
+        bar_line(BarLine::End);
         return;
       }
       // A plain bar line only marks an incomplete bar; it always ends the bar.
-      NEXTCHAR();
-      if (ACTCHAR == '|') {
-        SCORE.ADDBAR(BAR_DOUBLE);
-        NEXTCHAR();
-      } else if (SETBAR()) {
-        SCORE.ADDBAR(BAR_SINGLE);
+      c.advance();
+      if (c.current() == '|') {
+        score_.add_bar_line(BarLine::Double);
+        c.advance();
+      } else if (carried_.bar.incomplete(fields_.meter)) {
+        score_.add_bar_line(BarLine::Single);
       }
       bar_reset();
       return;
     case ':':
-      if (ACTCHAR2() == '|' && ACTCHAR3() >= '1' && ACTCHAR3() <= '9') {  // ":|2"
-        SCORE.ADDBAR(BAR_REPEND);
-        SKIPCHAR(2);
-        bar_reset();
+      if (c.peek() == '|' && c.peek2() >= '1' && c.peek2() <= '9') {  // ":|2"
+        bar_line(BarLine::RepeatEnd);
         ending();
         return;
       }
-      if (ACTCHAR2() == ':') {
-        SCORE.ADDBAR(BAR_REPENDSTART);
-        SKIPCHAR(2);
-        bar_reset();
+      if (c.peek() == ':') {
+        bar_line(BarLine::RepeatEndStart);
         return;
       }
-      if (ACTCHAR2() == '|') {
-        SCORE.ADDBAR(BAR_REPEND);
-        SKIPCHAR(2);
-        bar_reset();
+      if (c.peek() == '|') {
+        bar_line(BarLine::RepeatEnd);
         return;
       }
       break;  // a lone ":" is a failed note element
     default:
-      if (ACTCHAR >= 'H' && ACTCHAR <= 'Z') {  // capitals that are no note letters are skipped
-        NEXTCHAR();
+      if (c.current() >= 'H' && c.current() <= 'Z') {  // capitals that are no note letters are skipped
+        c.advance();
         return;
       }
       break;
   }
-  READ_NOTEELEMENT();
+  read_chord_or_rest();
 }
 
 }  // namespace brevane

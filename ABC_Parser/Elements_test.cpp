@@ -15,26 +15,26 @@ using testutil::voice_text;
 struct Body {
   Reader r;
   explicit Body(std::string text, int16_t len = 32) : r(std::move(text)) {
-    ABC_Parser& p = r.p;
-    p.ACTNOTELENGTH.LEN = len;
-    p.ACTMETER.INIT();
-    p.ACTACCIDENTAL.INIT();
-    r.score.ADDCLEF(SOPRAN);
-    p.SKIPLINE();
+    ReaderTestAccess& p = r.p;
+    p.fields().unit_length.length = len;
+    p.fields().meter.reset();
+    p.carried().accidentals.reset();
+    r.score.add_clef(Clef::Treble);
+    p.cursor().next_line();
     for (;;) {
-      while (p.NEXTLINE_LENGTH() > 0) p.READ_ELEMENT();
-      if (p.EOF_F()) break;
-      p.SKIPLINE();
+      while (p.cursor().rest_length() > 0) p.read_element();
+      if (p.cursor().at_end()) break;
+      p.cursor().next_line();
     }
   }
   // The voice after its clef (the clef shows only when something was attached to it).
   std::string notes() const {
-    std::string t = voice_text(*r.score.PACTVOICE);
+    std::string t = voice_text(*r.score.current_voice());
     if (t == "clef0") return "";
     if (t.rfind("clef0 ", 0) == 0) return t.substr(6);
     return t;
   }
-  int16_t bar() const { return r.p.ACTBARDIST; }
+  int16_t bar() const { return r.p.carried().bar.filled; }
 };
 
 std::string body(std::string text, int16_t len = 32) { return Body(std::move(text), len).notes(); }
@@ -251,7 +251,7 @@ TEST(Element, ParenthesisBeforeDigitOneIsASlur) {
   Body b("c(12");
   EXPECT_EQ(b.notes(), "N0/32[slur-1]");
   EXPECT_EQ(b.bar(), 32 + 64);
-  EXPECT_EQ(b.r.p.ACTTUPCOUNT, 0);
+  EXPECT_EQ(b.r.p.carried().tuplet_notes_left, 0);
 }
 
 TEST(Element, BarLineSpellings) {
@@ -319,8 +319,8 @@ TEST(Element, BarReset) {
 TEST(Element, InlineFields) {
   Body k("c[K:D]cd");
   EXPECT_EQ(k.notes(), "N0/32 N-1/32 N0/32");  // renumbered at once, no key object
-  EXPECT_TRUE(k.r.p.ACTNEWKEY);
-  EXPECT_EQ(k.r.p.ACTKEY, 9);
+  EXPECT_TRUE(k.r.p.carried().key_changed);
+  EXPECT_EQ(k.r.p.fields().key.signature, 9);
 
   EXPECT_EQ(body("c[L:1/16]cd"), "N0/32 N0/16 N1/16");
   EXPECT_EQ(body("[V:1]c"), "N0/32");
@@ -329,14 +329,14 @@ TEST(Element, InlineFields) {
 
   Body m("[M:6/8]abc|");
   EXPECT_EQ(m.notes(), "N5/32 N6/32 N0/32 |");
-  EXPECT_EQ(m.r.p.ACTMETER.MULT, 6);
-  EXPECT_EQ(m.r.p.ACTMETER.QUOT, 8);
-  EXPECT_TRUE(m.r.p.ACTMETER.CHANGED);
-  EXPECT_EQ(m.r.p.ACTNOTELENGTH.LEN, 32);  // the meter does not decide the length here
+  EXPECT_EQ(m.r.p.fields().meter.numerator, 6);
+  EXPECT_EQ(m.r.p.fields().meter.denominator, 8);
+  EXPECT_TRUE(m.r.p.fields().meter.changed);
+  EXPECT_EQ(m.r.p.fields().unit_length.length, 32);  // the meter does not decide the length here
 
   Body q("[Q:1/8=200]a");
-  EXPECT_EQ(q.r.p.ACTTEMPO.NOTESPERMINUTE, 200);
-  EXPECT_EQ(q.r.p.ACTTEMPO.QUOT, 8);
+  EXPECT_EQ(q.r.p.fields().tempo.beats_per_minute, 200);
+  EXPECT_EQ(q.r.p.fields().tempo.beat_denominator, 8);
 
   // "[" with another letter is a chord.
   EXPECT_EQ(body("[Ac]"), "N-2,0/32");
@@ -364,8 +364,8 @@ TEST(Element, CommentEndsTheLine) {
 TEST(Element, ContinuationMark) {
   Body b("ab\\c");
   EXPECT_EQ(b.notes(), "N5/32 N6/32 N0/32");  // the rest of the line is still read
-  EXPECT_TRUE(b.r.p.ACTNOLINEBREAK);
-  EXPECT_FALSE(Body("abc").r.p.ACTNOLINEBREAK);
+  EXPECT_TRUE(b.r.p.carried().continues_system);
+  EXPECT_FALSE(Body("abc").r.p.carried().continues_system);
 }
 
 TEST(Element, Annotations) {

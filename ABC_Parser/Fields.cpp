@@ -1,104 +1,111 @@
 // The numeric header fields: unit note length (L:), meter (M:), tempo (Q:),
-// and the bar-length accounting.
-#include "ABC_Parser.h"
+// and the count of the bar.
+#include "Fields.h"
+
+#include <string>
+
+#include "../ScoreData/Failure.h"
 
 namespace brevane {
 
-void NOTELENGTH::READ(ABC_Parser& P) {
-  P.SKIPCHAR(2);
-  P.SKIPSPACE();
-  const int32_t numerator = P.READDIGIT();
+namespace {
+
+bool digit_1_to_9(char c) { return c >= '1' && c <= '9'; }
+
+}  // namespace
+
+void UnitNoteLength::read(Cursor& c) {
+  c.skip(2);
+  c.skip_spaces();
+  const int32_t numerator = c.read_number();
   if (numerator * 256 > INT16_MAX)
     fail("unit note length numerator " + std::to_string(numerator) + " is too large (at most 127)");
-  const int16_t num = static_cast<int16_t>(numerator * 256);
-  P.NEXTCHAR();  // exactly one character passes as the separator, whatever it is
-  const int16_t den = P.READDIGIT();
-  if (den == 0) fail("unit note length without a denominator (or with 0)");
-  LEN = static_cast<int16_t>(num / den);
-  CHANGED = true;
+  const int16_t scaled = static_cast<int16_t>(numerator * 256);
+  c.advance();  // exactly one character passes as the separator, whatever it is
+  const int16_t denominator = c.read_number();
+  if (denominator == 0) fail("unit note length without a denominator (or with 0)");
+  length = static_cast<int16_t>(scaled / denominator);
+  set_by_field = true;
 }
 
-void NOTELENGTH::GETFROMMETER(const ABC_Parser& P) {
-  if (CHANGED) return;
-  const METER& m = P.ACTMETER;
-  if (m.QUOT == 0) {
-    LEN = 32;  // a free meter ("M:none", "M:3") gives an eighth
+void UnitNoteLength::take_from_meter(const Meter& m) {
+  if (set_by_field) return;
+  if (m.denominator == 0) {
+    length = 32;  // a free meter ("M:none", "M:3") gives an eighth
     return;
   }
-  // The meter's value below 0.75 (QUOT is never negative) gives a sixteenth.
-  LEN = 4 * int32_t{m.MULT} < 3 * int32_t{m.QUOT} ? 16 : 32;
+  // A meter below 0.75 (the denominator is never negative) gives a sixteenth.
+  length = 4 * int32_t{m.numerator} < 3 * int32_t{m.denominator} ? 16 : 32;
 }
 
-void METER::READ(ABC_Parser& P) {
-  P.SKIPCHAR(2);
-  P.SKIPSPACE();
-  ALLABREVE = false;
-  CHANGED = true;
-  if (P.ACTCHAR == 'C') {
-    P.NEXTCHAR();
-    if (P.ACTCHAR == '|') {  // cut time; the "|" stays current
-      MULT = 2;
-      QUOT = 2;
-      ALLABREVE = true;
+void Meter::read(Cursor& c) {
+  c.skip(2);
+  c.skip_spaces();
+  alla_breve = false;
+  changed = true;
+  if (c.current() == 'C') {
+    c.advance();
+    if (c.current() == '|') {  // cut time; the "|" stays current
+      numerator = 2;
+      denominator = 2;
+      alla_breve = true;
     } else {
-      MULT = 4;
-      QUOT = 4;
+      numerator = 4;
+      denominator = 4;
     }
   } else {
-    MULT = P.READDIGIT();
-    P.NEXTCHAR();  // one separator character, whatever it is
-    QUOT = P.READDIGIT();
+    numerator = c.read_number();
+    c.advance();  // one separator character, whatever it is
+    denominator = c.read_number();
   }
 }
 
-static bool digit_1_to_9(char c) { return c >= '1' && c <= '9'; }
-
-void TEMPO::READ(ABC_Parser& P) {
-  P.SKIPCHAR(2);
-  P.SKIPSPACE();
-  INIT();
-  if (digit_1_to_9(P.ACTCHAR)) {
-    NOTESPERMINUTE = P.READDIGIT();
-    if (P.ACTCHAR == '/') {  // the number was the numerator of the beat
-      ABSOLUTE = true;
-      MULT = NOTESPERMINUTE;
-      P.NEXTCHAR();
-      QUOT = P.READDIGIT();
-      P.SKIPCHAR(1);  // the "=", or whatever stands there
-      NOTESPERMINUTE = P.READDIGIT();
+void Tempo::read(Cursor& c) {
+  c.skip(2);
+  c.skip_spaces();
+  reset();
+  if (digit_1_to_9(c.current())) {
+    beats_per_minute = c.read_number();
+    if (c.current() == '/') {  // the number was the numerator of the beat
+      absolute = true;
+      beat_numerator = beats_per_minute;
+      c.advance();
+      beat_denominator = c.read_number();
+      c.skip(1);  // the "=", or whatever stands there
+      beats_per_minute = c.read_number();
     }
-  } else if (P.ACTCHAR == 'C') {
-    P.NEXTCHAR();
-    if (digit_1_to_9(P.ACTCHAR)) MULT = P.READDIGIT();
-    if (P.ACTCHAR == '/') {
-      P.NEXTCHAR();
-      if (digit_1_to_9(P.ACTCHAR)) QUOT = P.READDIGIT();
+  } else if (c.current() == 'C') {
+    c.advance();
+    if (digit_1_to_9(c.current())) beat_numerator = c.read_number();
+    if (c.current() == '/') {
+      c.advance();
+      if (digit_1_to_9(c.current())) beat_denominator = c.read_number();
     }
-    P.NEXTCHAR();
-    NOTESPERMINUTE = P.READDIGIT();
+    c.advance();
+    beats_per_minute = c.read_number();
   }
 }
 
-int16_t ABC_Parser::ABSOLUTETEMPO() {
-  const int64_t product = int64_t{ACTTEMPO.NOTESPERMINUTE} * ACTTEMPO.MULT * 4;
+int16_t system_tempo(const Tempo& tempo, int16_t unit_length) {
+  const int64_t product = int64_t{tempo.beats_per_minute} * tempo.beat_numerator * 4;
   if (product > INT32_MAX || product < INT32_MIN) fail("tempo " + std::to_string(product) + " is too large");
-  if (ACTTEMPO.QUOT == 0) fail("tempo with a beat of denominator 0");
-  int64_t T = product / ACTTEMPO.QUOT;
-  if (!ACTTEMPO.ABSOLUTE) T = T * ACTNOTELENGTH.LEN / 256;
-  return checked_int16(T, "tempo");
+  if (tempo.beat_denominator == 0) fail("tempo with a beat of denominator 0");
+  int64_t t = product / tempo.beat_denominator;
+  if (!tempo.absolute) t = t * unit_length / 256;
+  return checked_int16(t, "tempo");
 }
 
-void ABC_Parser::ADDBARDIST(int16_t NL, bool GRACE) {
-  if (GRACE) return;
+void BarCount::add(int16_t length, bool grace) {
+  if (grace) return;
   // The count only tells whether a bar is incomplete: past 32767 it stays there.
-  const int32_t sum = int32_t{ACTBARDIST} + NL;
-  ACTBARDIST = sum > INT16_MAX ? INT16_MAX : checked_int16(sum);
+  const int32_t sum = int32_t{filled} + length;
+  filled = sum > INT16_MAX ? INT16_MAX : checked_int16(sum);
 }
 
-bool ABC_Parser::SETBAR() {
-  if (ACTMETER.QUOT == 0) return false;
-  const int16_t B = checked_int16(int32_t{256 / ACTMETER.QUOT} * ACTMETER.MULT, "bar length");
-  return B > ACTBARDIST && ACTBARDIST > 0;
+bool BarCount::incomplete(const Meter& meter) const {
+  if (meter.denominator == 0) return false;
+  const int16_t full = checked_int16(int32_t{256 / meter.denominator} * meter.numerator, "bar length");
+  return full > filled && filled > 0;
 }
 
 }  // namespace brevane

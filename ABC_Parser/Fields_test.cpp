@@ -15,17 +15,17 @@ TEST(Fields, UnitNoteLength) {
                {"L: 1/8", 32, '\n'}, {"L:1/ 8", 32, '\n'}, {"L:1/8 % x", 32, ' '}, {"L:127/1", 32512, '\n'}};
   for (const auto& c : cases) {
     auto r = Reader::at(c.field);
-    r->p.ACTNOTELENGTH.READ(r->p);
-    EXPECT_EQ(r->p.ACTNOTELENGTH.LEN, c.len) << c.field;
-    EXPECT_TRUE(r->p.ACTNOTELENGTH.CHANGED) << c.field;
-    EXPECT_EQ(r->p.ACTCHAR, c.after) << c.field;
+    r->p.fields().unit_length.read(r->p.cursor());
+    EXPECT_EQ(r->p.fields().unit_length.length, c.len) << c.field;
+    EXPECT_TRUE(r->p.fields().unit_length.set_by_field) << c.field;
+    EXPECT_EQ(r->p.cursor().current(), c.after) << c.field;
   }
 }
 
 TEST(Fields, UnitNoteLengthAborts) {
   for (const char* field : {"L:1", "L:1 /8", "L:1/0", "L:128/1", "L:1/40000"}) {
     auto r = Reader::at(field);
-    EXPECT_THROW(r->p.ACTNOTELENGTH.READ(r->p), ConversionError) << field;
+    EXPECT_THROW(r->p.fields().unit_length.read(r->p.cursor()), ConversionError) << field;
   }
 }
 
@@ -40,13 +40,13 @@ TEST(Fields, Meter) {
                {"M:2+3/8", 2, 3, false, '/'}, {"M:3", 3, 0, false, '\n'},  {"M: 9/8", 9, 8, false, '\n'}};
   for (const auto& c : cases) {
     auto r = Reader::at(c.field);
-    r->p.ACTMETER.READ(r->p);
-    const METER& m = r->p.ACTMETER;
-    EXPECT_EQ(m.MULT, c.mult) << c.field;
-    EXPECT_EQ(m.QUOT, c.quot) << c.field;
-    EXPECT_EQ(m.ALLABREVE, c.allabreve) << c.field;
-    EXPECT_TRUE(m.CHANGED) << c.field;
-    EXPECT_EQ(r->p.ACTCHAR, c.after) << c.field;
+    r->p.fields().meter.read(r->p.cursor());
+    const Meter& m = r->p.fields().meter;
+    EXPECT_EQ(m.numerator, c.mult) << c.field;
+    EXPECT_EQ(m.denominator, c.quot) << c.field;
+    EXPECT_EQ(m.alla_breve, c.allabreve) << c.field;
+    EXPECT_TRUE(m.changed) << c.field;
+    EXPECT_EQ(r->p.cursor().current(), c.after) << c.field;
   }
 }
 
@@ -60,17 +60,17 @@ TEST(Fields, LengthFromMeter) {
                {"M:none", 32}, {"M:3", 32}};
   for (const auto& c : cases) {
     auto r = Reader::at(c.meter);
-    r->p.ACTMETER.READ(r->p);
-    r->p.ACTNOTELENGTH.GETFROMMETER(r->p);
-    EXPECT_EQ(r->p.ACTNOTELENGTH.LEN, c.len) << c.meter;
-    EXPECT_FALSE(r->p.ACTNOTELENGTH.CHANGED) << c.meter;
+    r->p.fields().meter.read(r->p.cursor());
+    r->p.fields().unit_length.take_from_meter(r->p.fields().meter);
+    EXPECT_EQ(r->p.fields().unit_length.length, c.len) << c.meter;
+    EXPECT_FALSE(r->p.fields().unit_length.set_by_field) << c.meter;
   }
   // A length once given is kept.
   auto r = Reader::at("L:1/4");
-  r->p.ACTNOTELENGTH.READ(r->p);
-  r->p.ACTMETER = METER{2, 4, false, true};
-  r->p.ACTNOTELENGTH.GETFROMMETER(r->p);
-  EXPECT_EQ(r->p.ACTNOTELENGTH.LEN, 64);
+  r->p.fields().unit_length.read(r->p.cursor());
+  r->p.fields().meter = Meter{2, 4, false, true};
+  r->p.fields().unit_length.take_from_meter(r->p.fields().meter);
+  EXPECT_EQ(r->p.fields().unit_length.length, 64);
 }
 
 TEST(Fields, Tempo) {
@@ -83,27 +83,27 @@ TEST(Fields, Tempo) {
                {"Q:\"Allegro\"", 1, 4, 120, 120}, {"Q:0", 1, 4, 120, 120}, {"Q: 96", 1, 4, 96, 96}};
   for (const auto& c : cases) {
     auto r = Reader::at(c.field);
-    r->p.ACTTEMPO = TEMPO{};
-    r->p.ACTTEMPO.READ(r->p);
-    const TEMPO& t = r->p.ACTTEMPO;
-    EXPECT_EQ(t.MULT, c.mult) << c.field;
-    EXPECT_EQ(t.QUOT, c.quot) << c.field;
-    EXPECT_EQ(t.NOTESPERMINUTE, c.npm) << c.field;
-    EXPECT_TRUE(t.ABSOLUTE) << c.field;
-    EXPECT_FALSE(t.CHANGED) << c.field;
-    EXPECT_EQ(r->p.ABSOLUTETEMPO(), c.absolute) << c.field;
+    r->p.fields().tempo = Tempo{};
+    r->p.fields().tempo.read(r->p.cursor());
+    const Tempo& t = r->p.fields().tempo;
+    EXPECT_EQ(t.beat_numerator, c.mult) << c.field;
+    EXPECT_EQ(t.beat_denominator, c.quot) << c.field;
+    EXPECT_EQ(t.beats_per_minute, c.npm) << c.field;
+    EXPECT_TRUE(t.absolute) << c.field;
+    EXPECT_FALSE(t.changed) << c.field;
+    EXPECT_EQ(r->p.system_tempo(), c.absolute) << c.field;
   }
 }
 
 TEST(Fields, TempoAborts) {
   for (const char* field : {"Q:1/=120", "Q:1/1=10000", "Q:30000/1=30000"}) {
     auto r = Reader::at(field);
-    r->p.ACTTEMPO.READ(r->p);
-    EXPECT_THROW(r->p.ABSOLUTETEMPO(), ConversionError) << field;
+    r->p.fields().tempo.read(r->p.cursor());
+    EXPECT_THROW(r->p.system_tempo(), ConversionError) << field;
   }
   auto r = Reader::at("Q:1/1=8191");  // 32764: still fits
-  r->p.ACTTEMPO.READ(r->p);
-  EXPECT_EQ(r->p.ABSOLUTETEMPO(), 32764);
+  r->p.fields().tempo.read(r->p.cursor());
+  EXPECT_EQ(r->p.system_tempo(), 32764);
 }
 
 TEST(Fields, IncompleteBar) {
@@ -114,26 +114,21 @@ TEST(Fields, IncompleteBar) {
                {6, 8, 128, true},  {3, 4, 192, false}, {0, 0, 100, false}, {3, 3, 255, false},
                {3, 3, 254, true},  {3, 0, 1, false}};
   for (const auto& c : cases) {
-    Reader r("");
-    r.p.ACTMETER = METER{static_cast<int16_t>(c.mult), static_cast<int16_t>(c.quot), false, false};
-    r.p.ACTBARDIST = static_cast<int16_t>(c.bardist);
-    EXPECT_EQ(r.p.SETBAR(), c.result) << c.mult << "/" << c.quot << " at " << c.bardist;
+    const Meter meter{static_cast<int16_t>(c.mult), static_cast<int16_t>(c.quot), false, false};
+    const BarCount bar{static_cast<int16_t>(c.bardist)};
+    EXPECT_EQ(bar.incomplete(meter), c.result) << c.mult << "/" << c.quot << " at " << c.bardist;
   }
-  Reader r("");
-  r.p.ACTMETER = METER{128, 1, false, false};
-  r.p.ACTBARDIST = 1;
-  EXPECT_THROW(r.p.SETBAR(), ConversionError);
+  EXPECT_THROW((BarCount{1}.incomplete(Meter{128, 1, false, false})), ConversionError);
 }
 
-TEST(Fields, BarDistanceCountsNotesNotGraceNotesAndStopsAt32767) {
-  Reader r("");
-  r.p.ADDBARDIST(64, false);
-  r.p.ADDBARDIST(32, true);
-  EXPECT_EQ(r.p.ACTBARDIST, 64);
-  for (int i = 0; i < 200; ++i) r.p.ADDBARDIST(256, false);
-  EXPECT_EQ(r.p.ACTBARDIST, 32767);
-  r.p.ACTMETER = METER{4, 4, false, false};
-  EXPECT_FALSE(r.p.SETBAR());
+TEST(Fields, BarCountCountsNotesNotGraceNotesAndStopsAt32767) {
+  BarCount bar;
+  bar.add(64, false);
+  bar.add(32, true);
+  EXPECT_EQ(bar.filled, 64);
+  for (int i = 0; i < 200; ++i) bar.add(256, false);
+  EXPECT_EQ(bar.filled, 32767);
+  EXPECT_FALSE(bar.incomplete(Meter{4, 4, false, false}));
 }
 
 }  // namespace

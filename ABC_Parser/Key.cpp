@@ -1,6 +1,6 @@
-// The key field: the key signature ACTKEY (7 + sharps, 7 - flats) and the
-// step offset ACTDUR from which pitch numbers are counted.
-#include "ABC_Parser.h"
+// The key field: the key signature (7 + sharps, 7 - flats) and the step
+// offset from which pitch numbers are counted.
+#include "Fields.h"
 
 namespace brevane {
 
@@ -13,10 +13,12 @@ bool key_letter(char c) {
   return c >= 'A' && c <= 'G';
 }
 
+// A mode changes the signature of the letter's major key by `key` and moves
+// the tonic's step by `step`.
 struct Mode {
   const char* text;
   int key;
-  int dur;
+  int step;
 };
 
 // Compared in this order with the first three characters after the key.
@@ -27,70 +29,71 @@ constexpr Mode kModes[] = {
 
 }  // namespace
 
-void ABC_Parser::READKEY(bool INLINE) {
-  SKIPCHAR(2);
-  SKIPSPACE();
+void Key::read(Cursor& c, bool inline_field) {
+  c.skip(2);
+  c.skip_spaces();
 
   // A value that does not start with a key letter names no key.  "none" and
   // an empty value mean no signature; anything else leaves the key as it was.
-  const bool has_letter = key_letter(ACTCHAR);
+  const bool has_letter = key_letter(c.current());
   bool no_signature = false;
   if (!has_letter) {
-    const std::string_view rest = NEXTLINE();
+    const std::string_view rest = c.rest_of_line();
     bool none = rest.size() >= 4;
     for (size_t i = 0; none && i < 4; ++i) none = upper(rest[i]) == "NONE"[i];
-    no_signature = none || rest.empty() || (INLINE && ACTCHAR == ']');
+    no_signature = none || rest.empty() || (inline_field && c.current() == ']');
   }
 
-  const char A = upper(ACTCHAR);
-  NEXTCHAR();
-  const char C = upper(ACTCHAR);
-  if (C == '#' || C == 'B') NEXTCHAR();  // "b" and "B" both mean flat here
-  SKIPSPACE();
-  const std::string_view rest = NEXTLINE();
-  char U[3] = {0, 0, 0};
-  const size_t ulen = rest.size() < 3 ? rest.size() : 3;
-  for (size_t i = 0; i < ulen; ++i) U[i] = upper(rest[i]);
+  const char letter = upper(c.current());
+  c.advance();
+  const char sign = upper(c.current());
+  if (sign == '#' || sign == 'B') c.advance();  // "b" and "B" both mean flat here
+  c.skip_spaces();
+  const std::string_view rest = c.rest_of_line();
+  // The mode: the first three characters after the key, in capitals.
+  char mode[3] = {0, 0, 0};
+  const size_t mode_length = rest.size() < 3 ? rest.size() : 3;
+  for (size_t i = 0; i < mode_length; ++i) mode[i] = upper(rest[i]);
 
   if (!has_letter) {
     if (no_signature) {
-      ACTKEY = 7;
-      ACTDUR = 0;
+      signature = 7;
+      step_offset = 0;
     }
     return;
   }
 
-  int dur = A - 'C';
-  if (dur < 0) dur += 7;
+  int step = letter - 'C';
+  if (step < 0) step += 7;
   static constexpr int kLetterKey[7] = {3, 5, 0, 2, 4, -1, 1};  // A B C D E F G
-  int key = kLetterKey[A - 'A'];
-  if (C == '#')
+  int key = kLetterKey[letter - 'A'];
+  if (sign == '#')
     key += 7;
-  else if (C == 'B')
+  else if (sign == 'B')
     key -= 7;
 
   bool found = false;
   for (const Mode& m : kModes) {
-    if (ulen == 3 && U[0] == m.text[0] && U[1] == m.text[1] && U[2] == m.text[2]) {
+    if (mode_length == 3 && mode[0] == m.text[0] && mode[1] == m.text[1] && mode[2] == m.text[2]) {
       key += m.key;
-      dur += m.dur;
+      step += m.step;
       found = true;
       break;
     }
   }
-  if (!found && ulen > 0 && U[0] == 'M') {  // any other word in M is minor
+  if (!found && mode_length > 0 && mode[0] == 'M') {  // any other word in M is minor
     key -= 3;
-    dur -= 5;
+    step -= 5;
   }
-  if (dur < 0) dur += 7;
+  if (step < 0) step += 7;
   // More than seven sharps or flats: the enharmonic key (the letter stays).
   if (key < -7)
     key += 12;
   else if (key > 7)
     key -= 12;
-  ACTKEY = static_cast<int16_t>(key + 7);
-  ACTDUR = static_cast<int16_t>(dur);
-  if (ACTKEY == 0) ACTDUR = 7;
+  signature = static_cast<int16_t>(key + 7);
+  step_offset = static_cast<int16_t>(step);
+  if (signature == 0) step_offset = 7;
 }
 
 }  // namespace brevane

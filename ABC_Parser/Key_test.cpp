@@ -14,13 +14,13 @@ struct KeyCase {
 void expect_keys(const std::vector<KeyCase>& cases, int start_key = 7, int start_dur = 0) {
   for (const KeyCase& c : cases) {
     auto r = Reader::at(c.field);
-    r->p.ACTKEY = static_cast<int16_t>(start_key);
-    r->p.ACTDUR = static_cast<int16_t>(start_dur);
+    r->p.fields().key.signature = static_cast<int16_t>(start_key);
+    r->p.fields().key.step_offset = static_cast<int16_t>(start_dur);
     const bool inline_field = c.field[0] == '[';
-    if (inline_field) r->p.NEXTCHAR();
-    r->p.READKEY(inline_field);
-    EXPECT_EQ(r->p.ACTKEY, c.key) << c.field;
-    EXPECT_EQ(r->p.ACTDUR, c.dur) << c.field;
+    if (inline_field) r->p.cursor().advance();
+    r->p.fields().key.read(r->p.cursor(), inline_field);
+    EXPECT_EQ(r->p.fields().key.signature, c.key) << c.field;
+    EXPECT_EQ(r->p.fields().key.step_offset, c.dur) << c.field;
   }
 }
 
@@ -65,12 +65,12 @@ TEST(Key, ValuesWithoutAKeyLetter) {
 
 TEST(Key, ConsumesLetterAccidentalAndSpacesOnly) {
   auto r = Reader::at("K:Bb  minor");
-  r->p.READKEY();
-  EXPECT_EQ(r->p.ACTCHAR, 'm');
+  r->p.fields().key.read(r->p.cursor());
+  EXPECT_EQ(r->p.cursor().current(), 'm');
   auto r2 = Reader::at("[K:D]abc");
-  r2->p.NEXTCHAR();
-  r2->p.READKEY(true);
-  EXPECT_EQ(r2->p.ACTCHAR, ']');
+  r2->p.cursor().advance();
+  r2->p.fields().key.read(r2->p.cursor(), true);
+  EXPECT_EQ(r2->p.cursor().current(), ']');
 }
 
 }  // namespace

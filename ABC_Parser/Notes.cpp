@@ -1,98 +1,97 @@
 // The small readers of one note: accidentals and the accidental memory of the
-// bar, octave marks, the note letter, length marks, and quoted annotations.
+// bar, octave marks, the note letter, and quoted annotations.
 #include "ABC_Parser.h"
 
 namespace brevane {
 
-void TACCIDENTAL::READ(ABC_Parser& P) {
-  int A = 0;
+void BarAccidentals::read(Cursor& c) {
+  int marks = 0;
   for (;;) {
-    if (P.ACTCHAR == '^')
-      ++A;
-    else if (P.ACTCHAR == '_')
-      --A;
-    else if (P.ACTCHAR == '=')
-      A = 16;  // marks after a natural count on from 16
+    if (c.current() == '^')
+      ++marks;
+    else if (c.current() == '_')
+      --marks;
+    else if (c.current() == '=')
+      marks = 16;  // marks after a natural count on from 16
     else
       break;
-    P.NEXTCHAR();
+    c.advance();
   }
-  NEWACC = note_reading::accidental_of(A);
+  pending = note_reading::accidental_of(marks);
 }
 
-int16_t TACCIDENTAL::eval_written(int d, int16_t ACTKEY) {
-  switch (NEWACC) {
-    case ACC_NONE:
+int16_t BarAccidentals::apply_pending(int d, int16_t key_signature) {
+  switch (pending) {
+    case Accidental::None:
       break;
-    case ACC_B:
-      ACC[d] = 8;
+    case Accidental::Flat:
+      in_force[d] = 8;
       break;
-    case ACC_BB:
-      ACC[d] = 0;
+    case Accidental::DoubleFlat:
+      in_force[d] = 0;
       break;
-    case ACC_X:
-      ACC[d] = 24;
+    case Accidental::Sharp:
+      in_force[d] = 24;
       break;
-    case ACC_XX:
-      ACC[d] = 32;
+    case Accidental::DoubleSharp:
+      in_force[d] = 32;
       break;
-    case ACC_R:
+    case Accidental::Natural:
       // A natural cancels an accidental of the bar; on an unaltered degree it
       // takes the direction of the key signature, whatever the degree.
-      if (ACC[d] != 16)
-        ACC[d] = 16;
-      else if (ACTKEY > 7)
-        ACC[d] = 8;
-      else if (ACTKEY < 7)
-        ACC[d] = 24;
+      if (in_force[d] != 16)
+        in_force[d] = 16;
+      else if (key_signature > 7)
+        in_force[d] = 8;
+      else if (key_signature < 7)
+        in_force[d] = 24;
       else
-        ACC[d] = 16;
+        in_force[d] = 16;
       break;
   }
-  NEWACC = ACC_NONE;
-  return ACC[d];
+  pending = Accidental::None;
+  return in_force[d];
 }
 
-int16_t ABC_Parser::READ_OCTAVE() {
-  int16_t O = 0;
+int16_t AbcReader::read_octave_marks() {
+  int16_t octaves = 0;
   for (;;) {
-    if (ACTCHAR == '\'')
-      ++O;
-    else if (ACTCHAR == ',')
-      --O;
+    if (cursor_.current() == '\'')
+      ++octaves;
+    else if (cursor_.current() == ',')
+      --octaves;
     else
-      return O;
-    NEXTCHAR();
+      return octaves;
+    cursor_.advance();
   }
 }
 
-int16_t ABC_Parser::READNOTE() {
-  int N = note_reading::kLetters.degree[static_cast<unsigned char>(ACTCHAR)];
-  ACTNOTEERROR = N == note_reading::kNoLetter;
-  if (ACTNOTEERROR) N = 0;
-  NEXTCHAR();  // consumed whether or not it was a note letter
-  const int O = READ_OCTAVE();
-  return checked_int16(7 * O + N - ACTDUR, "pitch");
+int16_t AbcReader::read_pitch() {
+  int degree = note_reading::kLetters.degree[static_cast<unsigned char>(cursor_.current())];
+  carried_.last_head_failed = degree == note_reading::kNoLetter;
+  if (carried_.last_head_failed) degree = 0;
+  cursor_.advance();  // consumed whether or not it was a note letter
+  const int octaves = read_octave_marks();
+  return checked_int16(7 * octaves + degree - fields_.key.step_offset, "pitch");
 }
 
-void ABC_Parser::READGUITARCHORD() {
-  while (ACTCHAR == '"') {
-    NEXTCHAR();  // the opening quote
-    const std::string_view rest = NEXTLINE();
+void AbcReader::read_annotations() {
+  while (cursor_.current() == '"') {
+    cursor_.advance();  // the opening quote
+    const std::string_view rest = cursor_.rest_of_line();
     const size_t close = rest.find('"');
     // Without a closing quote the text runs to the end of the line.
     const size_t n = close == std::string_view::npos ? rest.size() : close;
     std::string text(rest.substr(0, n));
     // Past the text and the closing quote (to the end of the line without one).
-    ADVANCETO(pos_ + static_cast<int>(n) + (close != std::string_view::npos ? 1 : 0));
+    cursor_.advance_to(cursor_.position() + static_cast<int>(n) + (close != std::string_view::npos ? 1 : 0));
 
-    SCORE.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
-    TDRAWOBJECT& t = *SCORE.PACTDRAWOBJECT;
-    t.STSTRING = std::move(text);
-    t.STFONTINDEX = TIMES_10;
-    t.STALIGN = 1;
-    t.STDX = 20;
-    t.STDY = -100;
+    DrawObject& t = score_.add_draw_object(DrawObjectKind::SimpleText);
+    t.text = std::move(text);
+    t.font = Font::Times10;
+    t.align = 1;
+    t.dx = 20;
+    t.dy = -100;
   }
 }
 

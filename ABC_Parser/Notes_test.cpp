@@ -19,31 +19,31 @@ TEST(Notes, PitchNumbers) {
                {"x'", 0, 7, true, '\n'},    {" c", 0, 0, true, 'c'},   {"H", 3, -3, true, '\n'}};
   for (const auto& c : cases) {
     auto r = Reader::at(c.note);
-    r->p.ACTDUR = static_cast<int16_t>(c.dur);
-    EXPECT_EQ(r->p.READNOTE(), c.pitch) << c.note;
-    EXPECT_EQ(r->p.ACTNOTEERROR, c.error) << c.note;
-    EXPECT_EQ(r->p.ACTCHAR, c.after) << c.note;
+    r->p.fields().key.step_offset = static_cast<int16_t>(c.dur);
+    EXPECT_EQ(r->p.read_pitch(), c.pitch) << c.note;
+    EXPECT_EQ(r->p.carried().last_head_failed, c.error) << c.note;
+    EXPECT_EQ(r->p.cursor().current(), c.after) << c.note;
   }
 }
 
 // Reads a run of notes of one bar ("^F F f") and gives the alteration value of each.
 std::vector<int> alterations(const std::string& notes, int key) {
   auto r = Reader::at(notes);
-  r->p.ACTKEY = static_cast<int16_t>(key);
-  r->p.ACTACCIDENTAL.INIT();
+  r->p.fields().key.signature = static_cast<int16_t>(key);
+  r->p.carried().accidentals.reset();
   std::vector<int> out;
-  while (r->p.ACTCHAR != '\n') {
-    if (r->p.ACTCHAR == ' ') {
-      r->p.NEXTCHAR();
+  while (r->p.cursor().current() != '\n') {
+    if (r->p.cursor().current() == ' ') {
+      r->p.cursor().advance();
       continue;
     }
-    if (r->p.ACTCHAR == '|') {
-      r->p.ACTACCIDENTAL.INIT();
-      r->p.NEXTCHAR();
+    if (r->p.cursor().current() == '|') {
+      r->p.carried().accidentals.reset();
+      r->p.cursor().advance();
       continue;
     }
-    r->p.ACTACCIDENTAL.READ(r->p);
-    out.push_back(r->p.ACTACCIDENTAL.EVAL(r->p.READNOTE(), r->p.ACTKEY));
+    r->p.carried().accidentals.read(r->p.cursor());
+    out.push_back(r->p.carried().accidentals.apply(r->p.read_pitch(), r->p.fields().key.signature));
   }
   return out;
 }
@@ -82,29 +82,29 @@ TEST(Notes, LengthMarks) {
                {"/0", 16, '0'}, {"3/", 48, '\n'},  {"10/3", 106, '\n'}, {" 2", 32, ' '}, {"1023", 32736, '\n'}};
   for (const auto& c : cases) {
     auto r = Reader::at(std::string(c.marks));
-    r->p.ACTNOTELENGTH.LEN = 32;
-    EXPECT_EQ(r->p.READNOTEDURATION(), c.len) << c.marks;
-    EXPECT_EQ(r->p.ACTCHAR, c.after) << c.marks;
+    r->p.fields().unit_length.length = 32;
+    EXPECT_EQ(r->p.read_length(), c.len) << c.marks;
+    EXPECT_EQ(r->p.cursor().current(), c.after) << c.marks;
   }
   auto r = Reader::at("512");
-  r->p.ACTNOTELENGTH.LEN = 64;
-  EXPECT_THROW(r->p.READNOTEDURATION(), ConversionError);
+  r->p.fields().unit_length.length = 64;
+  EXPECT_THROW(r->p.read_length(), ConversionError);
 }
 
 // The pending texts after reading annotations from the start of `line`.
 std::vector<std::string> annotations(const std::string& line, char* after) {
   auto r = Reader::at(line);
-  r->p.READGUITARCHORD();
+  r->p.read_annotations();
   std::vector<std::string> out;
-  for (PDRAWOBJECT d = r->score.QTEMPDRAWOBJECTS.HEAD; d != nullptr; d = d->NEXT) {
-    EXPECT_EQ(d->TYP, T_SIMPLETEXTOBJ);
-    EXPECT_EQ(d->STFONTINDEX, TIMES_10);
-    EXPECT_EQ(d->STALIGN, 1);
-    EXPECT_EQ(d->STDX, 20);
-    EXPECT_EQ(d->STDY, -100);
-    out.push_back(d->STSTRING);
+  for (DrawObject* d = r->score.pending_draw_objects().head; d != nullptr; d = d->next) {
+    EXPECT_EQ(d->kind, DrawObjectKind::SimpleText);
+    EXPECT_EQ(d->font, Font::Times10);
+    EXPECT_EQ(d->align, 1);
+    EXPECT_EQ(d->dx, 20);
+    EXPECT_EQ(d->dy, -100);
+    out.push_back(d->text);
   }
-  *after = r->p.ACTCHAR;
+  *after = r->p.cursor().current();
   return out;
 }
 
@@ -135,8 +135,9 @@ TEST(Notes, Annotations) {
 namespace brevane {
 namespace {
 
-// READHEAD reads a head as the accidental reader, READNOTE and EVAL do one
-// after the other: the same entry, flags, bar memory, cursor and echo.
+// read_head() reads a head as the accidental reader, read_pitch() and the
+// accidentals' apply() do one after the other: the same entry, flags, bar
+// memory, cursor and echo.
 TEST(Notes, ReadHeadIsTheStepwiseReaders) {
   const char* heads[] = {"c",   "C,,",  "^f'",   "__B,2", "=e",  "^^^c", "=^g",  "_=_a", "x'",  "H",
                          "^",   "^^",   "c''''", "b,',",  "z",   "",     "^ c",  "E/2",  "G|",  "\x01" "c",
@@ -148,25 +149,25 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
           Reader a("x\n" + std::string(h) + "\n", debug);
           Reader b("x\n" + std::string(h) + "\n", debug);
           for (Reader* r : {&a, &b}) {
-            r->p.SKIPLINE();
-            r->p.SKIPLINE();
-            r->p.ACTDUR = static_cast<int16_t>(dur);
-            r->p.ACTKEY = static_cast<int16_t>(key);
-            r->p.ACTACCIDENTAL.INIT();
-            r->p.ACTACCIDENTAL.ACC[3] = 8;  // an F flattened earlier in the bar
+            r->p.cursor().next_line();
+            r->p.cursor().next_line();
+            r->p.fields().key.step_offset = static_cast<int16_t>(dur);
+            r->p.fields().key.signature = static_cast<int16_t>(key);
+            r->p.carried().accidentals.reset();
+            r->p.carried().accidentals.in_force[3] = 8;  // an F flattened earlier in the bar
           }
-          a.p.READHEAD(2);
-          b.p.ACTACCIDENTAL.READ(b.p);
-          const int16_t pitch = b.p.READNOTE();
-          const int acc = b.p.ACTACCIDENTAL.EVAL(pitch, b.p.ACTKEY);
+          a.p.read_head(2);
+          b.p.carried().accidentals.read(b.p.cursor());
+          const int16_t pitch = b.p.read_pitch();
+          const int acc = b.p.carried().accidentals.apply(pitch, b.p.fields().key.signature);
           const std::string what = std::string("\"") + h + "\" dur " + std::to_string(dur) + " key " + std::to_string(key);
-          EXPECT_EQ(a.p.ACTNOTEARRAY.NOTE[2], static_cast<uint8_t>(pitch & 0xFF)) << what;
-          EXPECT_EQ(a.p.ACTNOTEARRAY.ACC[2], acc) << what;
-          EXPECT_EQ(a.p.ACTNOTEERROR, b.p.ACTNOTEERROR) << what;
-          for (int d = 0; d < 7; ++d) EXPECT_EQ(a.p.ACTACCIDENTAL.ACC[d], b.p.ACTACCIDENTAL.ACC[d]) << what;
-          EXPECT_EQ(a.p.ACTACCIDENTAL.NEWACC, b.p.ACTACCIDENTAL.NEWACC) << what;
-          EXPECT_EQ(a.p.ACTCHAR, b.p.ACTCHAR) << what;
-          EXPECT_EQ(a.p.column_number(), b.p.column_number()) << what;
+          EXPECT_EQ(a.p.chord().pitch[2], static_cast<uint8_t>(pitch & 0xFF)) << what;
+          EXPECT_EQ(a.p.chord().alteration[2], acc) << what;
+          EXPECT_EQ(a.p.carried().last_head_failed, b.p.carried().last_head_failed) << what;
+          for (int d = 0; d < 7; ++d) EXPECT_EQ(a.p.carried().accidentals.in_force[d], b.p.carried().accidentals.in_force[d]) << what;
+          EXPECT_EQ(a.p.carried().accidentals.pending, b.p.carried().accidentals.pending) << what;
+          EXPECT_EQ(a.p.cursor().current(), b.p.cursor().current()) << what;
+          EXPECT_EQ(a.p.cursor().column(), b.p.cursor().column()) << what;
           EXPECT_EQ(a.echo(), b.echo()) << what;
         }
       }
@@ -176,12 +177,12 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
 
 // The degree of every pitch number, small or large, for EVAL.
 TEST(Notes, EvalFindsTheDegreeOfEveryPitch) {
-  TACCIDENTAL acc;
+  BarAccidentals acc;
   for (int pitch = INT16_MIN; pitch <= INT16_MAX; ++pitch) {
-    acc.INIT();
+    acc.reset();
     const int d = ((pitch % 7) + 7) % 7;
-    acc.ACC[d] = 24;
-    ASSERT_EQ(acc.EVAL(static_cast<int16_t>(pitch), 7), 24) << pitch;
+    acc.in_force[d] = 24;
+    ASSERT_EQ(acc.apply(static_cast<int16_t>(pitch), 7), 24) << pitch;
   }
 }
 

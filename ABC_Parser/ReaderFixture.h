@@ -1,4 +1,5 @@
-// A reader over a text held in memory, for the reader's tests.
+// A reader over a text held in memory, for the reader's tests, and the one
+// door into the reader's private state that the tests use.
 #pragma once
 
 #include <memory>
@@ -8,22 +9,51 @@
 
 namespace brevane {
 
+// The reader's parts and its private readers, for tests that check one
+// reader at a time.
+class ReaderTestAccess {
+ public:
+  explicit ReaderTestAccess(AbcReader& reader) : r_(reader) {}
+
+  Cursor& cursor() const { return r_.cursor_; }
+  FieldsInForce& fields() const { return r_.fields_; }
+  FileDefaults& defaults() const { return r_.defaults_; }
+  PendingTexts& pending() const { return r_.pending_; }
+  CarriedState& carried() const { return r_.carried_; }
+  ChordNotes& chord() const { return r_.chord_; }
+
+  void read_tune() const { r_.read_tune(); }
+  void read_element() const { r_.read_element(); }
+  void read_chord_or_rest() const { r_.read_chord_or_rest(); }
+  void read_annotations() const { r_.read_annotations(); }
+  int16_t read_octave_marks() const { return r_.read_octave_marks(); }
+  int16_t read_pitch() const { return r_.read_pitch(); }
+  int16_t read_length() const { return r_.read_length(); }
+  void read_head(int i) const { r_.read_head(i); }
+  // The tempo the current system would get.
+  int16_t system_tempo() const { return brevane::system_tempo(r_.fields_.tempo, r_.fields_.unit_length.length); }
+
+ private:
+  AbcReader& r_;
+};
+
 struct Reader {
-  explicit Reader(std::string text, bool debug = false) : input(std::move(text)), src(input) {
-    score.DEBUGMODE = debug;
-    p.OPENABCFILE(src);
+  explicit Reader(std::string text, bool debug = false)
+      : input(std::move(text)), src(input), reader(score, console, debug) {
+    reader.open(src);
   }
   // A reader standing on the first character of `line`.
   static std::unique_ptr<Reader> at(const std::string& line) {
     auto r = std::make_unique<Reader>(line);
-    r->p.SKIPLINE();
+    r->p.cursor().next_line();
     return r;
   }
   std::string input;
   MemorySource src;
   ScoreData score;
   MemorySink console;
-  ABC_Parser p{score, console};
+  AbcReader reader;
+  ReaderTestAccess p{reader};
   std::string echo() const { return std::string(console.bytes()); }
 };
 

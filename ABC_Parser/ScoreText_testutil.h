@@ -26,64 +26,67 @@
 
 namespace brevane::testutil {
 
-inline std::string draw_token(const TDRAWOBJECT& d) {
+inline std::string draw_token(const DrawObject& d) {
   using std::to_string;
-  switch (d.TYP) {
-    case T_SLUROBJ: return "slur" + to_string(d.NNOTES);
-    case T_VOLTAOBJ: return "volta" + to_string(d.VOLTANUMBER);
-    case T_BRACKETOBJ: return "br" + to_string(d.BNUMBER);
-    case T_SIMPLETEXTOBJ:
-      return "\"" + d.STSTRING + "\"/" + to_string(d.STFONTINDEX) + "," + to_string(d.STALIGN) + "," +
-             to_string(d.STDX) + "," + to_string(d.STDY);
-    default: return "draw" + to_string(d.TYP);
+  switch (d.kind) {
+    case DrawObjectKind::Slur: return "slur" + to_string(d.slur_span);
+    case DrawObjectKind::RepeatEnding: return "volta" + to_string(d.ending_number);
+    case DrawObjectKind::TupletBracket: return "br" + to_string(d.tuplet_number);
+    case DrawObjectKind::SimpleText:
+      return "\"" + d.text + "\"/" + to_string(number_of(d.font)) + "," + to_string(d.align) + "," +
+             to_string(d.dx) + "," + to_string(d.dy);
+    default: return "draw" + to_string(number_of(d.kind));
   }
 }
 
-inline std::string note_token(const TNOTEOBJECT& o) {
+inline std::string note_token(const NoteObject& o) {
   using std::to_string;
   std::string s;
-  switch (o.NOTETYP) {
-    case NO_REST: s = "z" + to_string(o.RESTLENGTH); break;
-    case NO_CHORD:
-      s = o.GRACENOTE ? "g" : "N";
-      for (int i = 0; i < o.NOTEBASE.COUNT && i < 8; ++i) {
+  switch (o.kind) {
+    case NoteObjectKind::Rest: s = "z" + to_string(o.rest_length); break;
+    case NoteObjectKind::Chord:
+      s = o.is_grace ? "g" : "N";
+      for (int i = 0; i < o.notes.count && i < 8; ++i) {
         if (i > 0) s += ",";
-        s += to_string(static_cast<int8_t>(o.NOTEBASE.NOTE[i]));
-        if (o.NOTEBASE.ACC[i] != 16) s += "@" + to_string(o.NOTEBASE.ACC[i]);
+        s += to_string(static_cast<int8_t>(o.notes.pitch[i]));
+        if (o.notes.alteration[i] != 16) s += "@" + to_string(o.notes.alteration[i]);
       }
-      s += "/" + to_string(o.NOTELENGTH);
-      if (o.ARTICULATION != 0) s += "." + to_string(o.ARTICULATION);
-      if (o.BEAMMODE != 0) s += "b" + to_string(o.BEAMMODE);
+      s += "/" + to_string(o.length);
+      if (o.articulation != 0) s += "." + to_string(o.articulation);
+      if (o.beam_mode != 0) s += "b" + to_string(o.beam_mode);
       break;
-    case NO_BAR: {
+    case NoteObjectKind::BarLine: {
       static const char* const bars[] = {"|", "||", "|]", ":|", "|:", "::"};
-      s = o.BAR <= BAR_REPENDSTART ? bars[o.BAR] : "bar?";
+      s = o.bar_line <= BarLine::RepeatEndStart ? bars[number_of(o.bar_line)] : "bar?";
       break;
     }
-    case NO_CLEF: s = "clef" + to_string(o.CLEF); break;
-    case NO_KEY: s = "key" + to_string(o.KEY); break;
-    case NO_METER: s = "M" + to_string(o.MULT) + "/" + to_string(o.QUOT) + (o.ALLABREVE ? "C" : ""); break;
-    default: s = "obj" + to_string(o.NOTETYP); break;
+    case NoteObjectKind::Clef: s = "clef" + to_string(number_of(o.clef)); break;
+    case NoteObjectKind::KeySignature: s = "key" + to_string(o.key_signature); break;
+    case NoteObjectKind::Meter:
+      s = "M" + to_string(o.meter_numerator) + "/" + to_string(o.meter_denominator) + (o.alla_breve ? "C" : "");
+      break;
+    default: s = "obj" + to_string(number_of(o.kind)); break;
   }
-  if ((o.NOTETYP == NO_REST || o.NOTETYP == NO_CHORD) && o.TUPLET != 0) s += "t" + to_string(o.TUPLET);
-  if (o.QDRAWOBJECTS.HEAD != nullptr) {
+  if ((o.kind == NoteObjectKind::Rest || o.kind == NoteObjectKind::Chord) && o.tuplet != 0)
+    s += "t" + to_string(o.tuplet);
+  if (o.draw_objects.head != nullptr) {
     s += "[";
     int n = 0;
-    for (const TDRAWOBJECT* d = o.QDRAWOBJECTS.HEAD; d != nullptr; d = d->NEXT, ++n) {
+    for (const DrawObject* d = o.draw_objects.head; d != nullptr; d = d->next, ++n) {
       if (n > 0) s += " ";
       s += draw_token(*d);
     }
-    if (n != o.QDRAWOBJECTS.COUNT) s += " !count" + to_string(o.QDRAWOBJECTS.COUNT);
+    if (n != o.draw_objects.count) s += " !count" + to_string(o.draw_objects.count);
     s += "]";
   }
   return s;
 }
 
 // The note objects of one voice, joined by blanks.
-inline std::string voice_text(const TVOICE& v) {
+inline std::string voice_text(const Voice& v) {
   std::string s;
-  const TNOTEOBJECT* o = v.QNOTEOBJECT.HEAD;
-  for (int i = 0; i < v.QNOTEOBJECT.COUNT; ++i, o = o->NEXT) {
+  const NoteObject* o = v.note_objects.head;
+  for (int i = 0; i < v.note_objects.count; ++i, o = o->next) {
     if (i > 0) s += " ";
     s += note_token(*o);
   }
@@ -94,16 +97,16 @@ inline std::string voice_text(const TVOICE& v) {
 inline std::string score_text(const ScoreData& score) {
   using std::to_string;
   std::string s;
-  const TSYSTEM* sys = score.VSCORE.QSYSTEM.HEAD;
-  for (int i = 0; i < score.VSCORE.QSYSTEM.COUNT; ++i, sys = sys->NEXT) {
+  const System* sys = score.tree().systems.head;
+  for (int i = 0; i < score.tree().systems.count; ++i, sys = sys->next) {
     if (i > 0) s += "\n";
-    s += "S" + to_string(sys->TEMPO) + "b" + to_string(sys->BEAMMODE);
-    const TSTAVE* st = sys->QSTAVE.HEAD;
-    for (int j = 0; j < sys->QSTAVE.COUNT; ++j, st = st->NEXT) {
-      s += " T" + to_string(st->TOPDIST) + " " + to_string(st->MULT) + "/" + to_string(st->QUOT) +
-           (st->ALLABREVE ? "C" : "") + ":";
-      const TVOICE* v = st->QVOICE.HEAD;
-      for (int k = 0; k < st->QVOICE.COUNT; ++k, v = v->NEXT) s += " " + voice_text(*v);
+    s += "S" + to_string(sys->tempo) + "b" + to_string(sys->beam_mode);
+    const Staff* st = sys->staves.head;
+    for (int j = 0; j < sys->staves.count; ++j, st = st->next) {
+      s += " T" + to_string(st->top_distance) + " " + to_string(st->meter_numerator) + "/" +
+           to_string(st->meter_denominator) + (st->alla_breve ? "C" : "") + ":";
+      const Voice* v = st->voices.head;
+      for (int k = 0; k < st->voices.count; ++k, v = v->next) s += " " + voice_text(*v);
     }
   }
   return s;
@@ -111,8 +114,8 @@ inline std::string score_text(const ScoreData& score) {
 
 // Runs the reader over the whole input of `r`, as the program does.
 inline void parse(Reader& r) {
-  r.p.PARSE_ABCMUSIC();
-  r.p.CLOSEABCFILE();
+  r.reader.read_all();
+  r.reader.close();
 }
 
 }  // namespace brevane::testutil

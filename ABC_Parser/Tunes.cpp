@@ -22,104 +22,113 @@ void append_line(std::string& text, std::string_view line) {
 
 }  // namespace
 
-void ABC_Parser::PARSE_ABCMUSIC() {
+AbcReader::AbcReader(ScoreData& score, ByteSink& console, bool debug)
+    : score_(score), console_(console), debug_(debug) {
+  // The tempo starts at a quarter = 120; everything else starts as zero,
+  // false or empty, but for the key (no signature) and the clef (treble).
+  defaults_.tempo.reset();
+  fields_.tempo.reset();
+}
+
+void AbcReader::read_all() {
+  Cursor& c = cursor_;
   try {
-    ACTGLOBALMETER.INIT();
-    ACTGLOBALTEMPO.INIT();
-    ACTGLOBALNOTELENGTH.INIT();
-    SKIPLINE();
+    defaults_.meter.reset();
+    defaults_.tempo.reset();
+    defaults_.unit_length.reset();
+    c.next_line();
 
-    auto tune_start = [this] { return (ACTCHAR == 'X' || ACTCHAR == 'T') && ACTCHAR2() == ':'; };
+    auto tune_start = [&c] { return (c.current() == 'X' || c.current() == 'T') && c.peek() == ':'; };
 
-    // The file header: its L, Q and M lines become the file-level defaults.
-    // The last line of the input is not interpreted here.
-    while (!tune_start() && !EOF_F()) {
-      if (ACTCHAR2() == ':') {
-        if (ACTCHAR == 'L')
-          ACTGLOBALNOTELENGTH.READ(*this);
-        else if (ACTCHAR == 'Q')
-          ACTGLOBALTEMPO.READ(*this);
-        else if (ACTCHAR == 'M')
-          ACTGLOBALMETER.READ(*this);
+    // The file header: its L, Q and M lines become the file's defaults.  The
+    // last line of the input is not interpreted here.
+    while (!tune_start() && !c.at_end()) {
+      if (c.peek() == ':') {
+        if (c.current() == 'L')
+          defaults_.unit_length.read(c);
+        else if (c.current() == 'Q')
+          defaults_.tempo.read(c);
+        else if (c.current() == 'M')
+          defaults_.meter.read(c);
       }
-      SKIPLINE();
+      c.next_line();
     }
 
     // The tunes; whatever stands between them is ignored.  A tune start on
     // the last line of the input is not read.
-    while (!EOF_F()) {
+    while (!c.at_end()) {
       if (tune_start())
-        READ_TUNE();
+        read_tune();
       else
-        SKIPLINE();
+        c.next_line();
     }
   } catch (ConversionError& e) {
-    if (!e.has_position()) e.set_position(line_number(), column_number());
+    if (!e.has_position()) e.set_position(c.line_number(), c.column());
     throw;
   }
 }
 
-void ABC_Parser::READ_TUNE() {
-  ACTACCIDENTAL.INIT();
-  ACTTEMPO.INITGLOBAL(ACTGLOBALTEMPO);
-  ACTNOTELENGTH.INITGLOBAL(ACTGLOBALNOTELENGTH);
-  ACTMETER.INITGLOBAL(ACTGLOBALMETER);
-  ACTNEWTUNE = true;
-  ACT_X.clear();
-  ACT_T.clear();
-  ACT_COMMENT.clear();
-  ACTBARDIST = 0;
+void AbcReader::read_tune() {
+  Cursor& c = cursor_;
+  carried_.accidentals.reset();
+  fields_.tempo.start_from(defaults_.tempo);
+  fields_.unit_length.start_from(defaults_.unit_length);
+  fields_.meter.start_from(defaults_.meter);
+  carried_.tune_has_no_staff = true;
+  pending_.clear();
+  carried_.bar.filled = 0;
   // Nothing has set a unit note length: take the one the meter in force
   // would give, as a tune's own M line does (an eighth for 4/4).  The flag
   // stays clear, so the tune's M lines still decide it.
-  if (ACTNOTELENGTH.LEN == 0 && !ACTNOTELENGTH.CHANGED) ACTNOTELENGTH.GETFROMMETER(*this);
+  if (fields_.unit_length.length == 0 && !fields_.unit_length.set_by_field)
+    fields_.unit_length.take_from_meter(fields_.meter);
 
   // Every branch ends with the cursor at the start of a line.
-  while (!is_blank_line(NEXTLINE())) {
-    if (ACTCHAR == '%' || ACTCHAR == '/') {  // a comment line
-      SKIPLINE();
-    } else if (ACTCHAR >= 'A' && ACTCHAR <= 'Z' && ACTCHAR2() == ':') {  // a field line
-      switch (ACTCHAR) {
+  while (!is_blank_line(c.rest_of_line())) {
+    if (c.current() == '%' || c.current() == '/') {  // a comment line
+      c.next_line();
+    } else if (c.current() >= 'A' && c.current() <= 'Z' && c.peek() == ':') {  // a field line
+      switch (c.current()) {
         case 'X':
-          append_line(ACT_X, NEXTLINE());
-          if (!SCORE.DEBUGMODE) {
-            CONSOLE.put('\n');  // an empty line first
-            CONSOLE.line(NEXTLINE());
+          append_line(pending_.reference, c.rest_of_line());
+          if (!debug_) {
+            console_.put('\n');  // an empty line first
+            console_.line(c.rest_of_line());
           }
-          SKIPLINE();
+          c.next_line();
           break;
         case 'T':
-          NEXTCHAR();
-          NEXTCHAR();
-          if (!ACT_T.empty()) append_short(ACT_T, "  -  ");
-          append_short(ACT_T, NEXTLINE());
-          if (!SCORE.DEBUGMODE) {
-            CONSOLE.write("Title: ");
-            CONSOLE.line(NEXTLINE());
+          c.advance();
+          c.advance();
+          if (!pending_.titles.empty()) append_short(pending_.titles, "  -  ");
+          append_short(pending_.titles, c.rest_of_line());
+          if (!debug_) {
+            console_.write("Title: ");
+            console_.line(c.rest_of_line());
           }
-          SKIPLINE();
+          c.next_line();
           break;
         case 'M':
-          ACTMETER.READ(*this);
-          ACTNOTELENGTH.GETFROMMETER(*this);
-          SKIPLINE();
+          fields_.meter.read(c);
+          fields_.unit_length.take_from_meter(fields_.meter);
+          c.next_line();
           break;
         case 'L':
-          ACTNOTELENGTH.READ(*this);
-          SKIPLINE();
+          fields_.unit_length.read(c);
+          c.next_line();
           break;
         case 'K':
-          READKEY();
-          ACTNEWKEY = true;
-          SKIPLINE();
+          fields_.key.read(c);
+          carried_.key_changed = true;
+          c.next_line();
           break;
         case 'Q':
-          ACTTEMPO.READ(*this);
-          SKIPLINE();
+          fields_.tempo.read(c);
+          c.next_line();
           break;
         case 'P':
         case 'V':
-          SKIPLINE();
+          c.next_line();
           break;
         case 'B':
         case 'C':
@@ -129,75 +138,77 @@ void ABC_Parser::READ_TUNE() {
         case 'Z':
           // A comment field, with the lines after it that have no colon in
           // their second column.
-          append_line(ACT_COMMENT, NEXTLINE());
-          SKIPLINE();
-          while (NEXTLINE_LENGTH() > 0 && ACTCHAR2() != ':') {
-            append_line(ACT_COMMENT, NEXTLINE());
-            SKIPLINE();
+          append_line(pending_.comments, c.rest_of_line());
+          c.next_line();
+          while (c.rest_length() > 0 && c.peek() != ':') {
+            append_line(pending_.comments, c.rest_of_line());
+            c.next_line();
           }
           break;
         default:
           // Any other field is skipped, with its continuation lines.
-          SKIPLINE();
-          while (NEXTLINE_LENGTH() > 0 && ACTCHAR2() != ':') SKIPLINE();
+          c.next_line();
+          while (c.rest_length() > 0 && c.peek() != ':') c.next_line();
           break;
       }
     } else {  // a music line
-      if (ACTNOLINEBREAK) {
+      Meter& meter = fields_.meter;
+      if (carried_.continues_system) {
         // The line continues the system; a change of key or meter is shown
         // behind a double bar, with no clef.
-        ACTNOLINEBREAK = false;
-        if (ACTNEWKEY || ACTMETER.CHANGED) SCORE.ADDBAR(BAR_DOUBLE);
-        if (ACTNEWKEY) {
-          SCORE.ADDKEY(ACTKEY);
-          ACTNEWKEY = false;
+        carried_.continues_system = false;
+        if (carried_.key_changed || meter.changed) score_.add_bar_line(BarLine::Double);
+        if (carried_.key_changed) {
+          score_.add_key_signature(fields_.key.signature);
+          carried_.key_changed = false;
         }
-        if (ACTMETER.CHANGED) {
-          SCORE.ADDMETER(ACTMETER.MULT, ACTMETER.QUOT, ACTMETER.ALLABREVE);
-          ACTMETER.CHANGED = false;
+        if (meter.changed) {
+          score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
+          meter.changed = false;
         }
       } else {
-        SCORE.ADDSYSTEM();
-        if (ACTNEWTUNE) {
-          SCORE.ADDSTAVE(12);
-          ACTNEWTUNE = false;
+        score_.add_system();
+        if (carried_.tune_has_no_staff) {
+          score_.add_staff(12);
+          carried_.tune_has_no_staff = false;
           // A Q field of the tune header does not outlive the first music line.
-          ACTTEMPO.INITGLOBAL(ACTGLOBALTEMPO);
+          fields_.tempo.start_from(defaults_.tempo);
         }
-        SCORE.ADDCLEF(ACTCLEF);
-        if (ACTKEY != 7) SCORE.ADDKEY(ACTKEY);
-        ACTNEWKEY = false;
-        if (ACTMETER.CHANGED) {
-          SCORE.ADDMETER(ACTMETER.MULT, ACTMETER.QUOT, ACTMETER.ALLABREVE);
-          ACTMETER.CHANGED = false;
+        score_.add_clef(fields_.clef);
+        if (fields_.key.signature != 7) score_.add_key_signature(fields_.key.signature);
+        carried_.key_changed = false;
+        if (meter.changed) {
+          score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
+          meter.changed = false;
         }
       }
 
       // The header texts wait for the next rest or chord.
-      auto header_text = [this](std::string& text, TFONT font, int16_t align, int16_t dx, int16_t dy) {
+      auto header_text = [this](std::string& text, Font font, int16_t align, int16_t dx, int16_t dy) {
         if (text.empty()) return;
-        SCORE.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
-        TDRAWOBJECT& d = *SCORE.PACTDRAWOBJECT;
-        d.STSTRING = text;
-        d.STFONTINDEX = font;
-        d.STALIGN = align;
-        d.STDX = dx;
-        d.STDY = dy;
+        DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
+        d.text = text;
+        d.font = font;
+        d.align = align;
+        d.dx = dx;
+        d.dy = dy;
         text.clear();
       };
-      header_text(ACT_X, TIMES_10, 0, -300, -150);
-      header_text(ACT_T, ARIAL_12, 1, 1100, -450);
-      header_text(ACT_COMMENT, ARIAL_06, 1, 1100, -380);
+      header_text(pending_.reference, Font::Times10, 0, -300, -150);
+      header_text(pending_.titles, Font::Arial12, 1, 1100, -450);
+      header_text(pending_.comments, Font::Arial6, 1, 1100, -380);
 
-      SCORE.PACTSTAVE->MULT = ACTMETER.MULT;
-      SCORE.PACTSTAVE->QUOT = ACTMETER.QUOT;
-      SCORE.PACTSTAVE->ALLABREVE = ACTMETER.ALLABREVE;
+      Staff& staff = *score_.current_staff();
+      staff.meter_numerator = meter.numerator;
+      staff.meter_denominator = meter.denominator;
+      staff.alla_breve = meter.alla_breve;
 
-      while (NEXTLINE_LENGTH() > 0) READ_ELEMENT();
+      while (c.rest_length() > 0) read_element();
 
-      SCORE.PACTSYSTEM->TEMPO = ABSOLUTETEMPO();
-      if (ACTMETER.QUOT == 8 && ACTMETER.MULT == 6) SCORE.PACTSYSTEM->BEAMMODE = 3;
-      SKIPLINE();
+      System& system = *score_.current_system();
+      system.tempo = system_tempo(fields_.tempo, fields_.unit_length.length);
+      if (meter.denominator == 8 && meter.numerator == 6) system.beam_mode = 3;
+      c.next_line();
     }
   }
 }

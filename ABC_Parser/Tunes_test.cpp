@@ -18,11 +18,11 @@ struct Tunes {
 std::string score(std::string text) { return Tunes(std::move(text)).score(); }
 
 // Header texts as rendered: reference number, title, comment.
-std::string X(const std::string& s) { return "\"" + s + "\"/2,0,-300,-150"; }
-std::string T(const std::string& s) { return "\"" + s + "\"/7,1,1100,-450"; }
-std::string C(const std::string& s) { return "\"" + s + "\"/4,1,1100,-380"; }
-const std::string X1 = X("X:1");
-const std::string X2 = X("X:2");
+std::string reference_text(const std::string& s) { return "\"" + s + "\"/2,0,-300,-150"; }
+std::string title_text(const std::string& s) { return "\"" + s + "\"/7,1,1100,-450"; }
+std::string comment_text(const std::string& s) { return "\"" + s + "\"/4,1,1100,-380"; }
+const std::string kReference1 = reference_text("X:1");
+const std::string kReference2 = reference_text("X:2");
 
 struct Case {
   const char* in;
@@ -36,8 +36,8 @@ void expect_cases(std::initializer_list<Case> cases) {
 TEST(Tune, HeaderTextsInTheirOrderWithTheirFonts) {
   const char* in = "X:1\nT:First\nT:Second\nC:Someone\nK:C\nab\n";
   Tunes t(in);
-  EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 N5/32[" + X1 + " " + T("First  -  Second") + " " +
-                           C("C:Someone") + "] N6/32");
+  EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + " " + title_text("First  -  Second") + " " +
+                           comment_text("C:Someone") + "] N6/32");
   EXPECT_EQ(t.console(), "\nX:1\nTitle: First\nTitle: Second\n");
 
   // In debug mode the console holds only the echo of the input; the texts
@@ -49,18 +49,18 @@ TEST(Tune, HeaderTextsInTheirOrderWithTheirFonts) {
 
 TEST(Tune, TitleKeepsItsLeadingBlanksAndEmptyTitlesJoinNothing) {
   Tunes t("X:1\nT: Song\nT:\nT:Two\nab\n");
-  EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 N5/32[" + X1 + " " + T(" Song  -    -  Two") + "] N6/32");
+  EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + " " + title_text(" Song  -    -  Two") + "] N6/32");
   EXPECT_EQ(t.console(), "\nX:1\nTitle:  Song\nTitle: \nTitle: Two\n");
   // A first empty title leaves nothing to join to.
-  EXPECT_EQ(score("T:\nT:A\nab\n"), "S120b2 T12 4/4: clef0 N5/32[" + T("A") + "] N6/32");
+  EXPECT_EQ(score("T:\nT:A\nab\n"), "S120b2 T12 4/4: clef0 N5/32[" + title_text("A") + "] N6/32");
 }
 
 TEST(Tune, LongTextsAreCutAt255Bytes) {
   const std::string a(200, 'a'), b(200, 'b');
   Tunes t("X:1\nT:" + a + "\nT:" + b + "\nab\n");
-  const TDRAWOBJECT* title = t.r.score.PACTVOICE->QNOTEOBJECT.HEAD->NEXT->QDRAWOBJECTS.HEAD->NEXT;
+  const DrawObject* title = t.r.score.current_voice()->note_objects.head->next->draw_objects.head->next;
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->STSTRING, a + "  -  " + std::string(50, 'b'));
+  EXPECT_EQ(title->text, a + "  -  " + std::string(50, 'b'));
   EXPECT_EQ(t.console(), "\nX:1\nTitle: " + a + "\nTitle: " + b + "\n");  // printed whole
 }
 
@@ -74,19 +74,19 @@ TEST(Tune, FileHeaderDefaults) {
   expect_cases({
       // L holds for every tune without its own; K in the file header is ignored.
       {"L:1/16\nK:D\nX:1\nab\n\nX:2\nM:6/8\nab\n",
-       "S120b2 T12 4/4: clef0 N5/16[" + X1 + "] N6/16\n"
-       "S120b3 T12 6/8: clef0 M6/8 N5/16[" + X2 + "] N6/16"},
+       "S120b2 T12 4/4: clef0 N5/16[" + kReference1 + "] N6/16\n"
+       "S120b3 T12 6/8: clef0 M6/8 N5/16[" + kReference2 + "] N6/16"},
       // M gives bar checks, the staff meter and beam mode, but no meter sign.
       {"M:3/4\nX:1\nabcdef|abc|\n",
-       "S120b2 T12 3/4: clef0 N5/32[" + X1 + "] N6/32 N0/32 N1/32 N2/32 N3/32 N5/32 N6/32 N0/32 |"},
-      {"M:6/8\nX:1\nab\n", "S120b3 T12 6/8: clef0 N5/32[" + X1 + "] N6/32"},
+       "S120b2 T12 3/4: clef0 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32 N2/32 N3/32 N5/32 N6/32 N0/32 |"},
+      {"M:6/8\nX:1\nab\n", "S120b3 T12 6/8: clef0 N5/32[" + kReference1 + "] N6/32"},
       {"Q:1/4=100\nX:1\nab\n\nX:2\ncd\n",
-       "S100b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32\n"
-       "S100b2 T12 4/4: clef0 N0/32[" + X2 + "] N1/32"},
+       "S100b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\n"
+       "S100b2 T12 4/4: clef0 N0/32[" + kReference2 + "] N1/32"},
       // Lines between tunes change nothing.
       {"X:1\nab\n\nL:1/4\nM:6/8\nQ:1/4=60\nX:2\ncd\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32\n"
-       "S120b2 T12 4/4: clef0 N0/32[" + X2 + "] N1/32"},
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\n"
+       "S120b2 T12 4/4: clef0 N0/32[" + kReference2 + "] N1/32"},
   });
 }
 
@@ -94,19 +94,19 @@ TEST(Tune, UnitLengthWhenNothingSetsIt) {
   // Taken from the meter in force when the tune starts; a tune's own M line
   // and any L line still decide.
   expect_cases({
-      {"X:1\nab\n", "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32"},
-      {"M:2/4\nX:1\nab\n", "S120b2 T12 2/4: clef0 N5/16[" + X1 + "] N6/16"},
-      {"M:3/4\nX:1\nab\n", "S120b2 T12 3/4: clef0 N5/32[" + X1 + "] N6/32"},
-      {"M:none\nX:1\nab\n", "S120b2 T12 0/0: clef0 N5/32[" + X1 + "] N6/32"},
-      {"X:1\nM:2/4\nab\n", "S120b2 T12 2/4: clef0 M2/4 N5/16[" + X1 + "] N6/16"},
-      {"M:2/4\nX:1\nM:3/4\nab\n", "S120b2 T12 3/4: clef0 M3/4 N5/32[" + X1 + "] N6/32"},
-      {"X:1\nM:3\nab\n", "S120b2 T12 3/0: clef0 M3/0 N5/32[" + X1 + "] N6/32"},
-      {"X:1\nL:1/4\nM:2/4\nab\n", "S120b2 T12 2/4: clef0 M2/4 N5/64[" + X1 + "] N6/64"},
-      {"X:1\nM:2/4\nL:1/4\nab\n", "S120b2 T12 2/4: clef0 M2/4 N5/64[" + X1 + "] N6/64"},
+      {"X:1\nab\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32"},
+      {"M:2/4\nX:1\nab\n", "S120b2 T12 2/4: clef0 N5/16[" + kReference1 + "] N6/16"},
+      {"M:3/4\nX:1\nab\n", "S120b2 T12 3/4: clef0 N5/32[" + kReference1 + "] N6/32"},
+      {"M:none\nX:1\nab\n", "S120b2 T12 0/0: clef0 N5/32[" + kReference1 + "] N6/32"},
+      {"X:1\nM:2/4\nab\n", "S120b2 T12 2/4: clef0 M2/4 N5/16[" + kReference1 + "] N6/16"},
+      {"M:2/4\nX:1\nM:3/4\nab\n", "S120b2 T12 3/4: clef0 M3/4 N5/32[" + kReference1 + "] N6/32"},
+      {"X:1\nM:3\nab\n", "S120b2 T12 3/0: clef0 M3/0 N5/32[" + kReference1 + "] N6/32"},
+      {"X:1\nL:1/4\nM:2/4\nab\n", "S120b2 T12 2/4: clef0 M2/4 N5/64[" + kReference1 + "] N6/64"},
+      {"X:1\nM:2/4\nL:1/4\nab\n", "S120b2 T12 2/4: clef0 M2/4 N5/64[" + kReference1 + "] N6/64"},
       {"X:1\nM:3/4\nab\nM:2/4\nab\n",
-       "S120b2 T12 3/4: clef0 M3/4 N5/32[" + X1 + "] N6/32\nS120b2 T0 2/4: clef0 M2/4 N5/16 N6/16"},
+       "S120b2 T12 3/4: clef0 M3/4 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 2/4: clef0 M2/4 N5/16 N6/16"},
       // An L line that gives 0 is a length set by the file: it stays 0.
-      {"L:1/300\nX:1\nab\n", "S120b2 T12 4/4: clef0 N5/0[" + X1 + "] N6/0"},
+      {"L:1/300\nX:1\nab\n", "S120b2 T12 4/4: clef0 N5/0[" + kReference1 + "] N6/0"},
   });
 }
 
@@ -114,22 +114,22 @@ TEST(Tune, ResetsAtEveryTune) {
   // Accidentals and the bar length start again; the key carries over.
   expect_cases({
       {"X:1\nK:G\n^cabcdef\n\nX:2\nc|\n",
-       "S120b2 T12 4/4: clef0 key8 N-4@24/32[" + X1 + "] N1/32 N2/32 N-4@24/32 N-3/32 N-2/32 N-1/32\n"
-       "S120b2 T12 4/4: clef0 key8 N-4/32[" + X2 + "] |"},
+       "S120b2 T12 4/4: clef0 key8 N-4@24/32[" + kReference1 + "] N1/32 N2/32 N-4@24/32 N-3/32 N-2/32 N-1/32\n"
+       "S120b2 T12 4/4: clef0 key8 N-4/32[" + kReference2 + "] |"},
   });
 }
 
 TEST(Tune, TwoTunesWithoutABlankLine) {
   // The second X line is a field of the first tune: nothing is reset.
   Tunes t("X:1\nK:C\n^f\nX:2\nT:Two\nf\n");
-  EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 N3@24/32[" + X1 + "]\nS120b2 T0 4/4: clef0 N3@24/32[" + X2 + " " +
-                           T("Two") + "]");
+  EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 N3@24/32[" + kReference1 + "]\nS120b2 T0 4/4: clef0 N3@24/32[" + kReference2 + " " +
+                           title_text("Two") + "]");
   EXPECT_EQ(t.console(), "\nX:1\n\nX:2\nTitle: Two\n");
-  EXPECT_EQ(score("X:1\nX:2\nab\n"), "S120b2 T12 4/4: clef0 N5/32[" + X("X:1\r\nX:2") + "] N6/32");
+  EXPECT_EQ(score("X:1\nX:2\nab\n"), "S120b2 T12 4/4: clef0 N5/32[" + reference_text("X:1\r\nX:2") + "] N6/32");
 }
 
 TEST(Tune, BlankLinesEndATune) {
-  const std::string one = "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32";
+  const std::string one = "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32";
   expect_cases({
       {"X:1\nab\n\nc\n", one},
       {"X:1\nab\n \t \nc\n", one},
@@ -141,7 +141,7 @@ TEST(Tune, BlankLinesEndATune) {
 
 TEST(Tune, TuneStartOnTheLastLineIsNotRead) {
   Tunes t("X:1\nab\n\nX:2\n");
-  EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32");
+  EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32");
   EXPECT_EQ(t.console(), "\nX:1\n");
   EXPECT_EQ(score("X:1"), "");
   EXPECT_EQ(score("T:Alone\n"), "");
@@ -151,25 +151,25 @@ TEST(Tune, TuneStartOnTheLastLineIsNotRead) {
 TEST(Tune, LineClasses) {
   expect_cases({
       // comment lines, ignored fields
-      {"X:1\n% note\n/ note\nP:A\nV:1\nab % tail\n", "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32"},
+      {"X:1\n% note\n/ note\nP:A\nV:1\nab % tail\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32"},
       // music lines may begin with a blank, "[" or a small letter
       {"X:1\n ab\n[CE]\nw:x\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32\nS120b2 T0 4/4: clef0 N-7,-5/32\nS120b2 T0 4/4: clef0"},
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 N-7,-5/32\nS120b2 T0 4/4: clef0"},
   });
 }
 
 TEST(Tune, FieldContinuationLines) {
   expect_cases({
       // skipped with the field, up to a line with ":" in its second column
-      {"X:1\nH:history\nmore\nlines\nK:G\nab\n", "S120b2 T12 4/4: clef0 key8 N1/32[" + X1 + "] N2/32"},
+      {"X:1\nH:history\nmore\nlines\nK:G\nab\n", "S120b2 T12 4/4: clef0 key8 N1/32[" + kReference1 + "] N2/32"},
       // a comment field takes its continuation lines; a repeat sign ends them
       {"X:1\nC:Someone\nand friends\n|:ab:|\n",
-       "S120b2 T12 4/4: clef0 |: N5/32[" + X1 + " " + C("C:Someone\r\nand friends") + "] N6/32 :|"},
+       "S120b2 T12 4/4: clef0 |: N5/32[" + kReference1 + " " + comment_text("C:Someone\r\nand friends") + "] N6/32 :|"},
       // a blank line is not empty: it continues the field
-      {"X:1\nZ:x\n \nK:C\nab\n", "S120b2 T12 4/4: clef0 N5/32[" + X1 + " " + C("Z:x\r\n ") + "] N6/32"},
+      {"X:1\nZ:x\n \nK:C\nab\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + " " + comment_text("Z:x\r\n ") + "] N6/32"},
       {"X:1\nB:b\nO:o\nR:r\nN:n\nab\n", ""},  // the music line became a continuation
       {"X:1\nB:b\nO:o\nK:C\nab\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + X1 + " " + C("B:b\r\nO:o") + "] N6/32"},
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + " " + comment_text("B:b\r\nO:o") + "] N6/32"},
   });
 }
 
@@ -177,50 +177,50 @@ TEST(Tune, TempoOfTheSystems) {
   expect_cases({
       // the tune header's Q does not survive the first music line
       {"X:1\nQ:1/4=80\nab\ncd\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32\nS120b2 T0 4/4: clef0 N0/32 N1/32"},
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 N0/32 N1/32"},
       // between music lines it takes effect from the next line on
       {"X:1\nab\nQ:1/4=80\ncd\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32\nS80b2 T0 4/4: clef0 N0/32 N1/32"},
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS80b2 T0 4/4: clef0 N0/32 N1/32"},
       // the tempo in force at the end of the line
-      {"X:1\nab[Q:1/8=200]\n", "S100b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32"},
+      {"X:1\nab[Q:1/8=200]\n", "S100b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32"},
       // a continued system keeps its last line's value
-      {"X:1\nab\\\nQ:1/4=80\ncd\n", "S80b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32 N0/32 N1/32"},
+      {"X:1\nab\\\nQ:1/4=80\ncd\n", "S80b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32"},
   });
 }
 
 TEST(Tune, NewSystemsCarryClefKeyAndChangedMeter) {
   expect_cases({
       {"X:1\nK:D\nM:6/8\nab\ncd\n",
-       "S120b3 T12 6/8: clef0 key9 M6/8 N4/32[" + X1 + "] N5/32\nS120b3 T0 6/8: clef0 key9 N-1/32 N0/32"},
+       "S120b3 T12 6/8: clef0 key9 M6/8 N4/32[" + kReference1 + "] N5/32\nS120b3 T0 6/8: clef0 key9 N-1/32 N0/32"},
       {"X:1\nK:G\nab\n\nX:2\nab\n",
-       "S120b2 T12 4/4: clef0 key8 N1/32[" + X1 + "] N2/32\nS120b2 T12 4/4: clef0 key8 N1/32[" + X2 + "] N2/32"},
-      {"X:1\nK:Am\nab\n", "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32"},
+       "S120b2 T12 4/4: clef0 key8 N1/32[" + kReference1 + "] N2/32\nS120b2 T12 4/4: clef0 key8 N1/32[" + kReference2 + "] N2/32"},
+      {"X:1\nK:Am\nab\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32"},
       // an inline meter: beam mode at once, the sign on the next system
       {"X:1\nab[M:6/8]\ncd\n",
-       "S120b3 T12 4/4: clef0 N5/32[" + X1 + "] N6/32\nS120b3 T0 6/8: clef0 M6/8 N0/32 N1/32"},
+       "S120b3 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b3 T0 6/8: clef0 M6/8 N0/32 N1/32"},
       // an inline key: the sign on the next system
       {"X:1\nab[K:D]\ncd\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32\nS120b2 T0 4/4: clef0 key9 N-1/32 N0/32"},
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 key9 N-1/32 N0/32"},
   });
 }
 
 TEST(Tune, BarLengthCarriesOverLineEnds) {
   EXPECT_EQ(score("X:1\nabcdef\nab|\n"),
-            "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32 N0/32 N1/32 N2/32 N3/32\nS120b2 T0 4/4: clef0 N5/32 N6/32");
+            "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32 N2/32 N3/32\nS120b2 T0 4/4: clef0 N5/32 N6/32");
 }
 
 TEST(Tune, ContinuedSystems) {
   expect_cases({
-      {"X:1\nab\\\ncd\n", "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32 N0/32 N1/32"},
-      {"X:1\nab\\\nK:D\ncd\n", "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32 || key9 N-1/32 N0/32"},
-      {"X:1\nab\\\nM:6/8\ncd\n", "S120b3 T12 6/8: clef0 N5/32[" + X1 + "] N6/32 || M6/8 N0/32 N1/32"},
-      {"X:1\nab\\\nK:D\nM:3/4\ncd\n", "S120b2 T12 3/4: clef0 N5/32[" + X1 + "] N6/32 || key9 M3/4 N-1/32 N0/32"},
+      {"X:1\nab\\\ncd\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32"},
+      {"X:1\nab\\\nK:D\ncd\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 || key9 N-1/32 N0/32"},
+      {"X:1\nab\\\nM:6/8\ncd\n", "S120b3 T12 6/8: clef0 N5/32[" + kReference1 + "] N6/32 || M6/8 N0/32 N1/32"},
+      {"X:1\nab\\\nK:D\nM:3/4\ncd\n", "S120b2 T12 3/4: clef0 N5/32[" + kReference1 + "] N6/32 || key9 M3/4 N-1/32 N0/32"},
       // the beam mode of an earlier line stands
       {"X:1\nM:6/8\nab\\\nM:3/4\ncd\n",
-       "S120b3 T12 3/4: clef0 M6/8 N5/32[" + X1 + "] N6/32 || M3/4 N0/32 N1/32"},
+       "S120b3 T12 3/4: clef0 M6/8 N5/32[" + kReference1 + "] N6/32 || M3/4 N0/32 N1/32"},
       // the mark anywhere in the line; a line after the continued one starts anew
       {"X:1\na\\b\ncd\nef\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32 N0/32 N1/32\nS120b2 T0 4/4: clef0 N2/32 N3/32"},
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32\nS120b2 T0 4/4: clef0 N2/32 N3/32"},
   });
 }
 
@@ -230,7 +230,7 @@ TEST(Tune, BackslashOnATunesLastLine) {
   // the tempo set back.
   expect_cases({
       {"X:1\nab\\\n\nX:2\nQ:1/4=80\nK:C\ncd\nef\n",
-       "S80b2 T12 4/4: clef0 N5/32[" + X1 + "] N6/32 || key7 N0/32[" + X2 + "] N1/32\n"
+       "S80b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 || key7 N0/32[" + kReference2 + "] N1/32\n"
        "S120b2 T12 4/4: clef0 N2/32 N3/32"},
   });
 }
@@ -238,9 +238,9 @@ TEST(Tune, BackslashOnATunesLastLine) {
 TEST(Tune, TextsStayPendingAcrossTunes) {
   expect_cases({
       {"X:1\nT:A\n|\n\nX:2\nab\n",
-       "S120b2 T12 4/4: clef0\nS120b2 T12 4/4: clef0 N5/32[" + X1 + " " + T("A") + " " + X2 + "] N6/32"},
+       "S120b2 T12 4/4: clef0\nS120b2 T12 4/4: clef0 N5/32[" + kReference1 + " " + title_text("A") + " " + kReference2 + "] N6/32"},
       // a failed element hands them to the clef
-      {"X:1\nx\n", "S120b2 T12 4/4: clef0[" + X1 + "]"},
+      {"X:1\nx\n", "S120b2 T12 4/4: clef0[" + kReference1 + "]"},
   });
 }
 

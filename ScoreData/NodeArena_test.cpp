@@ -62,7 +62,7 @@ TEST(NodePool, ConstructsOnDemandAndDestroysEveryNode) {
     NodePool<Counted> pool(arena);
     std::vector<Counted*> nodes;
     for (int i = 0; i < 600; ++i) {  // more than two blocks
-      Counted* c = pool.NEW();
+      Counted* c = pool.make();
       EXPECT_EQ(c->value, 7);
       EXPECT_EQ(c->text, "node");
       c->value = i;
@@ -77,40 +77,40 @@ TEST(NodePool, ConstructsOnDemandAndDestroysEveryNode) {
 
 TEST(NodePool, ScoreNodesStartFromTheirInitialValues) {
   ScoreData s;
-  for (int i = 0; i < 300; ++i) s.ADDBAR(BAR_SINGLE);
-  s.ADDCHORD(TNOTEARRAY{}, 64, false);
-  const TNOTEOBJECT& c = *s.PACTNOTEOBJECT;
-  EXPECT_EQ(c.NEXT, nullptr);
-  EXPECT_EQ(c.QDRAWOBJECTS.HEAD, nullptr);
-  EXPECT_EQ(c.QDRAWOBJECTS.COUNT, 0);
-  EXPECT_EQ(c.TUPLET, 0);
-  EXPECT_EQ(c.NOTELENGTH, 64);
+  for (int i = 0; i < 300; ++i) s.add_bar_line(BarLine::Single);
+  s.add_chord(ChordNotes{}, 64, false);
+  const NoteObject& c = *s.last_note_object();
+  EXPECT_EQ(c.next, nullptr);
+  EXPECT_EQ(c.draw_objects.head, nullptr);
+  EXPECT_EQ(c.draw_objects.count, 0);
+  EXPECT_EQ(c.tuplet, 0);
+  EXPECT_EQ(c.length, 64);
   EXPECT_EQ(s.note_object_count(), 301u);
-  EXPECT_GE(s.tree_bytes(), 301 * sizeof(TNOTEOBJECT));
+  EXPECT_GE(s.tree_bytes(), 301 * sizeof(NoteObject));
 }
 
 // The small fields of a note object sit in the padding of its drawing-object
 // queue: handing the queue over must leave them as they were.
 TEST(NoteObject, HandingOverDrawingObjectsKeepsTheFieldsBesideTheQueue) {
   ScoreData s;
-  TNOTEARRAY notes;
-  notes.COUNT = 1;
-  s.ADDCHORD(notes, 32, true);
-  PNOTEOBJECT chord = s.PACTNOTEOBJECT;
-  chord->TUPLET = -2;
-  s.ADDDRAWOBJECT(T_SLUROBJ);
-  s.ADDDRAWOBJECT(T_BRACKETOBJ);
-  s.APPLYDRAWOBJECTS(chord);
-  EXPECT_EQ(chord->QDRAWOBJECTS.COUNT, 2);
-  EXPECT_EQ(chord->TUPLET, -2);
-  EXPECT_TRUE(chord->GRACENOTE);
-  EXPECT_EQ(chord->NOTETYP, NO_CHORD);
-  EXPECT_EQ(chord->NOTEBASE.COUNT, 1);
-  TQUEUE<TDRAWOBJECT> empty;
-  chord->QDRAWOBJECTS = empty;
-  EXPECT_EQ(chord->TUPLET, -2);
-  EXPECT_TRUE(chord->GRACENOTE);
-  EXPECT_EQ(chord->NOTETYP, NO_CHORD);
+  ChordNotes notes;
+  notes.count = 1;
+  s.add_chord(notes, 32, true);
+  NoteObject* chord = s.last_note_object();
+  chord->tuplet = -2;
+  s.add_draw_object(DrawObjectKind::Slur);
+  s.add_draw_object(DrawObjectKind::TupletBracket);
+  s.attach_pending_draw_objects(chord);
+  EXPECT_EQ(chord->draw_objects.count, 2);
+  EXPECT_EQ(chord->tuplet, -2);
+  EXPECT_TRUE(chord->is_grace);
+  EXPECT_EQ(chord->kind, NoteObjectKind::Chord);
+  EXPECT_EQ(chord->notes.count, 1);
+  Queue<DrawObject> empty;
+  chord->draw_objects = empty;
+  EXPECT_EQ(chord->tuplet, -2);
+  EXPECT_TRUE(chord->is_grace);
+  EXPECT_EQ(chord->kind, NoteObjectKind::Chord);
 }
 
 }  // namespace

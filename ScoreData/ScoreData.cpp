@@ -4,85 +4,118 @@ namespace brevane {
 
 void fail_list_full(const char* what) { fail(std::string("more than 32767 ") + what); }
 
-void ScoreData::ADDSYSTEM() {
-  PSYSTEM s = systems_.NEW();
-  s->INIT();
-  VSCORE.QSYSTEM.APPEND(s, "systems in the score");
-  PACTSYSTEM = s;
-  PACTSTAVE = nullptr;
-  PACTVOICE = nullptr;
+void ScoreData::add_system() {
+  if (consumer_ != nullptr) {
+    if (system_count_ == INT16_MAX) fail_list_full("systems in the score");
+    if (current_system_ != nullptr) hand_on_current_system();
+  }
+  System* s = systems_.make();
+  score_.systems.append(s, "systems in the score");
+  ++system_count_;
+  current_system_ = s;
+  current_staff_ = nullptr;
+  current_voice_ = nullptr;
 }
 
-void ScoreData::ADDSTAVE(int16_t DIST) {
-  if (PACTSYSTEM == nullptr) ADDSYSTEM();
-  PSTAVE s = staves_.NEW();
-  s->INIT();
-  PACTSYSTEM->QSTAVE.APPEND(s, "staves in one system");
-  PACTSTAVE = s;
-  PACTVOICE = nullptr;
-  s->TOPDIST = DIST;
+void ScoreData::add_staff(int16_t top_distance) {
+  if (current_system_ == nullptr) add_system();
+  Staff* s = staves_.make();
+  current_system_->staves.append(s, "staves in one system");
+  current_staff_ = s;
+  current_voice_ = nullptr;
+  s->top_distance = top_distance;
 }
 
-void ScoreData::ADDVOICE() {
-  if (PACTSTAVE == nullptr) ADDSTAVE(0);
-  PVOICE v = voices_.NEW();
-  v->INIT();
-  PACTSTAVE->QVOICE.APPEND(v, "voices in one staff");
-  PACTVOICE = v;
+void ScoreData::add_voice() {
+  if (current_staff_ == nullptr) add_staff(0);
+  Voice* v = voices_.make();
+  current_staff_->voices.append(v, "voices in one staff");
+  current_voice_ = v;
 }
 
-void ScoreData::ADDREST(int16_t LEN) {
-  ADDNOTEOBJECT();
-  PACTNOTEOBJECT->NOTETYP = NO_REST;
-  PACTNOTEOBJECT->RESTLENGTH = LEN;
-  PACTNOTEOBJECT->GRACENOTE = false;
+NoteObject& ScoreData::add_rest(int16_t length) {
+  NoteObject& o = add_note_object();
+  o.kind = NoteObjectKind::Rest;
+  o.rest_length = length;
+  o.is_grace = false;
+  return o;
 }
 
-void ScoreData::ADDMETER(int16_t M, int16_t Q, bool AB) {
-  ADDNOTEOBJECT();
-  PACTNOTEOBJECT->NOTETYP = NO_METER;
-  PACTNOTEOBJECT->MULT = M;
-  PACTNOTEOBJECT->QUOT = Q;
-  PACTNOTEOBJECT->ALLABREVE = AB;
+NoteObject& ScoreData::add_meter(int16_t numerator, int16_t denominator, bool alla_breve) {
+  NoteObject& o = add_note_object();
+  o.kind = NoteObjectKind::Meter;
+  o.meter_numerator = numerator;
+  o.meter_denominator = denominator;
+  o.alla_breve = alla_breve;
+  return o;
 }
 
-void ScoreData::ADDKEY(int16_t KEY) {
-  ADDNOTEOBJECT();
-  PACTNOTEOBJECT->NOTETYP = NO_KEY;
-  PACTNOTEOBJECT->KEY = KEY;
+NoteObject& ScoreData::add_key_signature(int16_t key) {
+  NoteObject& o = add_note_object();
+  o.kind = NoteObjectKind::KeySignature;
+  o.key_signature = key;
+  return o;
 }
 
-void ScoreData::ADDCLEF(TCLEF CLEF) {
-  ADDNOTEOBJECT();
-  PACTNOTEOBJECT->NOTETYP = NO_CLEF;
-  PACTNOTEOBJECT->CLEF = CLEF;
+NoteObject& ScoreData::add_clef(Clef clef) {
+  NoteObject& o = add_note_object();
+  o.kind = NoteObjectKind::Clef;
+  o.clef = clef;
+  return o;
 }
 
-void ScoreData::ADDDRAWOBJECT(TYPDRAWOBJECT TYP) {
-  PDRAWOBJECT d = drawobjects_.NEW();
-  d->NEXT = nullptr;
-  d->TYP = TYP;
-  PACTDRAWOBJECT = d;
-  QTEMPDRAWOBJECTS.APPEND(d, "texts, slurs and brackets waiting for a note");
+DrawObject& ScoreData::add_draw_object(DrawObjectKind kind) {
+  DrawObject* d = draw_objects_.make();
+  d->kind = kind;
+  pending_draw_objects_.append(d, "texts, slurs and brackets waiting for a note");
+  return *d;
 }
 
-void ScoreData::APPLYDRAWOBJECTS(PNOTEOBJECT O) {
-  if (QTEMPDRAWOBJECTS.COUNT <= 0 || O == nullptr) return;
-  O->QDRAWOBJECTS = QTEMPDRAWOBJECTS;  // the nodes change owner, nothing is copied
-  QTEMPDRAWOBJECTS.INIT();
+void ScoreData::attach_pending_draw_objects(NoteObject* o) {
+  if (pending_draw_objects_.count <= 0 || o == nullptr) return;
+  o->draw_objects = pending_draw_objects_;  // the nodes change owner, nothing is copied
+  pending_draw_objects_.clear();
+}
+
+void ScoreData::finish() {
+  if (consumer_ != nullptr && current_system_ != nullptr) hand_on_current_system();
+}
+
+void ScoreData::hand_on_current_system() {
+  consumer_->take(*current_system_);
+  carried_.clear();
+  for (DrawObject* d = pending_draw_objects_.head; d != nullptr; d = d->next) carried_.push_back(std::move(*d));
+  draw_objects_.reset();
+  note_objects_.reset();
+  voices_.reset();
+  staves_.reset();
+  systems_.reset();
+  score_.systems.clear();
+  current_system_ = nullptr;
+  current_staff_ = nullptr;
+  current_voice_ = nullptr;
+  last_note_object_ = nullptr;
+  pending_draw_objects_.clear();
+  for (DrawObject& kept : carried_) {
+    DrawObject* d = draw_objects_.make();
+    *d = std::move(kept);
+    d->next = nullptr;
+    pending_draw_objects_.append(d, "texts, slurs and brackets waiting for a note");
+    ++carried_draw_objects_;
+  }
 }
 
 size_t ScoreData::tree_bytes() const {
   size_t n = arena_.used();
-  auto texts = [&n](const TQUEUE<TDRAWOBJECT>& q) {
-    for (const TDRAWOBJECT* d = q.HEAD; d != nullptr; d = d->NEXT)
-      if (d->STSTRING.capacity() > std::string().capacity()) n += d->STSTRING.capacity() + 1;
+  auto texts = [&n](const Queue<DrawObject>& q) {
+    for (const DrawObject* d = q.head; d != nullptr; d = d->next)
+      if (d->text.capacity() > std::string().capacity()) n += d->text.capacity() + 1;
   };
-  texts(QTEMPDRAWOBJECTS);
-  for (const TSYSTEM* s = VSCORE.QSYSTEM.HEAD; s != nullptr; s = s->NEXT)
-    for (const TSTAVE* t = s->QSTAVE.HEAD; t != nullptr; t = t->NEXT)
-      for (const TVOICE* v = t->QVOICE.HEAD; v != nullptr; v = v->NEXT)
-        for (const TNOTEOBJECT* o = v->QNOTEOBJECT.HEAD; o != nullptr; o = o->NEXT) texts(o->QDRAWOBJECTS);
+  texts(pending_draw_objects_);
+  for (const System* s = score_.systems.head; s != nullptr; s = s->next)
+    for (const Staff* t = s->staves.head; t != nullptr; t = t->next)
+      for (const Voice* v = t->voices.head; v != nullptr; v = v->next)
+        for (const NoteObject* o = v->note_objects.head; o != nullptr; o = o->next) texts(o->draw_objects);
   return n;
 }
 

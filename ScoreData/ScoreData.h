@@ -2,11 +2,12 @@
 // objects, and the operations that append to it.
 //
 // The tree is a set of singly linked queues that only ever grow at the tail.
-// Appending is driven by the current-object pointers (PACTSYSTEM ...): each
-// ADD operation appends under the current parent and creates a missing parent
-// on the way.  One ScoreData object holds one conversion's tree; it owns every
-// node (in blocks of its arena, see NodePool) and frees them all when it goes.  The P...
-// pointers never own anything.
+// Appending is driven by the current objects (the current system, staff and
+// voice): each add_ operation appends under the current parent, creating a
+// missing parent on the way, and the new node becomes current.  One ScoreData
+// object holds one conversion's tree; it owns every node (in blocks of its
+// arena, see NodePool) and frees them all when it goes.  The pointers between
+// nodes never own anything.
 #pragma once
 
 #include <cstdint>
@@ -21,291 +22,329 @@
 
 namespace brevane {
 
-// Ordinals are fixed: several of them are written into the score file as they are.
-enum TNOTEOBJECTTYP : uint8_t { NO_REST = 0, NO_CHORD = 1, NO_CLEF = 2, NO_KEY = 3, NO_METER = 4, NO_BAR = 5, NO_SLUR = 6 };
+// The numbers of every enumeration here are fixed: most of them are written
+// into the score file as they are.
 
-enum TYPDRAWOBJECT : uint8_t {
-  T_GROUPOBJ = 0, T_TRANSPOSABLEOBJ = 1, T_METAFILEOBJ = 2, T_SIMPLETEXTOBJ = 3, T_TEXTOBJ = 4,
-  T_RECTELLIPSEOBJ = 5, T_LINEOBJ = 6, T_POLYGONOBJ = 7, T_WAVYLINEOBJ = 8, T_SLUROBJ = 9,
-  T_NOTELINESOBJ = 10, T_WEDGEOBJ = 11, T_VOLTAOBJ = 12, T_BRACKETOBJ = 13, T_GUITAROBJ = 14, T_TRILLOBJ = 15
+// What a note object is; the number is the object kind in the file.
+enum class NoteObjectKind : uint8_t { Rest = 0, Chord = 1, Clef = 2, KeySignature = 3, Meter = 4, BarLine = 5, Slur = 6 };
+
+// What a drawing object is, numbered as the score file numbers them.  The
+// reader makes only texts, slurs (and ties), repeat endings and tuplet brackets.
+enum class DrawObjectKind : uint8_t {
+  Group = 0, Transposable = 1, Metafile = 2, SimpleText = 3, Text = 4, RectEllipse = 5, Line = 6,
+  Polygon = 7, WavyLine = 8, Slur = 9, NoteLines = 10, Wedge = 11, RepeatEnding = 12,
+  TupletBracket = 13, ChordSymbol = 14, Trill = 15
 };
 
-enum TBAR : uint8_t { BAR_SINGLE = 0, BAR_DOUBLE = 1, BAR_END = 2, BAR_REPEND = 3, BAR_REPSTART = 4, BAR_REPENDSTART = 5 };
+enum class BarLine : uint8_t { Single = 0, Double = 1, End = 2, RepeatEnd = 3, RepeatStart = 4, RepeatEndStart = 5 };
 
-enum TCLEF : uint8_t { SOPRAN = 0, TENOR = 1, BASS = 2 };
+enum class Clef : uint8_t { Treble = 0, Tenor = 1, Bass = 2 };
 
-enum TFONT : uint8_t {
-  FIRSTFONT = 0, TIMES_08 = 1, TIMES_10 = 2, TIMES_12 = 3, ARIAL_06 = 4, ARIAL_08 = 5, ARIAL_10 = 6,
-  ARIAL_12 = 7, CAPELLA_12 = 8, LASTFONT = 9
+// The fonts a text can have, a face and a size each; they index the writer's
+// font table.  MusicSymbols12 is the notation program's own symbol font.
+// First and Last are rows of the table too, though the reader chooses
+// neither: First is the font of a text object before one is set.
+enum class Font : uint8_t {
+  First = 0, Times8 = 1, Times10 = 2, Times12 = 3, Arial6 = 4, Arial8 = 5, Arial10 = 6,
+  Arial12 = 7, MusicSymbols12 = 8, Last = 9
 };
+inline constexpr int kFontCount = static_cast<int>(Font::Last) + 1;
 
-enum TGRACINGS : uint8_t { TILDE = 0, STACCATO = 1, LEGATO = 2, BOWUP = 3, BOWDOWN = 4 };
+enum class Gracing : uint8_t { Tilde = 0, Staccato = 1, Legato = 2, BowUp = 3, BowDown = 4 };
 
-// A set of TGRACINGS: bit n for ordinal n.
-using TGRACINGSET = uint8_t;
+// A set of gracings: bit n for the gracing numbered n.
+using GracingSet = uint8_t;
 
-struct TSYSTEM;
-struct TSTAVE;
-struct TVOICE;
-struct TNOTEOBJECT;
-struct TDRAWOBJECT;
-using PSYSTEM = TSYSTEM*;
-using PSTAVE = TSTAVE*;
-using PVOICE = TVOICE*;
-using PNOTEOBJECT = TNOTEOBJECT*;
-using PDRAWOBJECT = TDRAWOBJECT*;
+// The number of an enumeration value, as the file and the messages give it.
+template <typename E>
+constexpr auto number_of(E e) {
+  return static_cast<std::underlying_type_t<E>>(e);
+}
 
-// The notes of one chord.  Entries 0 .. COUNT-1 are meaningful: NOTE[i] is the
-// pitch number of the i-th head read (its low eight bits), ACC[i] its
-// alteration value.
-struct TNOTEARRAY {
-  int16_t COUNT = 0;
-  uint8_t NOTE[8] = {};
-  uint8_t ACC[8] = {};
+// The notes of one chord.  Entries 0 .. count-1 are meaningful: pitch[i] is
+// the pitch number of the i-th head read (its low eight bits), alteration[i]
+// its alteration value (16 + 8 per semitone).
+struct ChordNotes {
+  static constexpr int kMaxNotes = 8;
+  int16_t count = 0;
+  uint8_t pitch[kMaxNotes] = {};
+  uint8_t alteration[kMaxNotes] = {};
 };
 
 // Raises the failure of a list that holds 32767 nodes already.
 [[noreturn]] void fail_list_full(const char* what);
 
-// Header of a singly linked list whose nodes are chained by their own NEXT.
-// Consumers walk it by COUNT from HEAD.
+// Header of a singly linked list whose nodes are chained by their own `next`.
+// Consumers walk it by `count` from `head`.
 template <typename T>
-struct TQUEUE {
-  T* HEAD = nullptr;
-  T* TAIL = nullptr;
-  int16_t COUNT = 0;
+struct Queue {
+  T* head = nullptr;
+  T* tail = nullptr;
+  int16_t count = 0;
 
-  void INIT() {
-    HEAD = nullptr;
-    TAIL = nullptr;
-    COUNT = 0;
+  void clear() {
+    head = nullptr;
+    tail = nullptr;
+    count = 0;
   }
-  // A list holds at most 32767 nodes; `what` names them in the failure.
-  void INCCOUNT(const char* what) {
-    if (COUNT == INT16_MAX) fail_list_full(what);
-    ++COUNT;
-  }
-  // The four steps of every append: link, move the tail, count.
-  void APPEND(T* node, const char* what) {
-    if (HEAD == nullptr)
-      HEAD = node;
+  // Links `node` at the tail.  A list holds at most 32767 nodes; `what`
+  // names them in the failure (raised with the node linked already).
+  void append(T* node, const char* what) {
+    if (head == nullptr)
+      head = node;
     else
-      TAIL->NEXT = node;
-    TAIL = node;
-    INCCOUNT(what);
+      tail->next = node;
+    tail = node;
+    if (count == INT16_MAX) fail_list_full(what);
+    ++count;
   }
 };
 
-struct TDRAWOBJECT {
-  PDRAWOBJECT NEXT = nullptr;
-  TYPDRAWOBJECT TYP = T_GROUPOBJ;
-  // T_SIMPLETEXTOBJ
-  TFONT STFONTINDEX = FIRSTFONT;
-  int16_t STALIGN = 0;
-  int16_t STDX = 0;
-  int16_t STDY = 0;
-  std::string STSTRING;  // at most 255 bytes
-  // T_SLUROBJ, T_VOLTAOBJ, T_BRACKETOBJ (one value each)
-  int16_t NNOTES = 0;
-  int16_t VOLTANUMBER = 0;
-  int16_t BNUMBER = 0;
+// A text, slur, repeat ending or tuplet bracket, attached to a rest or chord.
+struct DrawObject {
+  DrawObject* next = nullptr;
+  DrawObjectKind kind = DrawObjectKind::Group;
+  // A text: its font, alignment code, offset from the note, and the text
+  // itself (at most 255 bytes).
+  Font font = Font::First;
+  int16_t align = 0;
+  int16_t dx = 0;
+  int16_t dy = 0;
+  std::string text;
+  // One value each for the other kinds.
+  int16_t slur_span = 0;      // a slur or tie: how many note objects it spans
+  int16_t ending_number = 0;  // a repeat ending
+  int16_t tuplet_number = 0;  // a tuplet bracket
 };
 
-// Each kind of object has fields of its own; fields of different kinds share
-// their room (anonymous unions) where no object needs both, so only the
-// fields of the object's own kind have meaning.  The small fields after the
-// drawing-object queue sit in its padding: 56 bytes in all on a 64-bit
-// machine.
-struct TNOTEOBJECT {
-  PNOTEOBJECT NEXT = nullptr;
-  [[no_unique_address]] TQUEUE<TDRAWOBJECT> QDRAWOBJECTS;
-  int16_t TUPLET = 0;     // rests and chords
-  bool GRACENOTE = false; // rests and chords
-  TNOTEOBJECTTYP NOTETYP = NO_REST;
-  TNOTEARRAY NOTEBASE;    // NO_CHORD
+// One entry of a voice: a rest, a chord (a single note is a chord of one) or
+// a staff sign.  Each kind of object has fields of its own; fields of
+// different kinds share their room (anonymous unions) where no object needs
+// both, so only the fields of the object's own kind have meaning.  The small
+// fields after the drawing-object queue sit in its padding: 56 bytes in all
+// on a 64-bit machine.
+struct NoteObject {
+  NoteObject* next = nullptr;
+  [[no_unique_address]] Queue<DrawObject> draw_objects;
+  int16_t tuplet = 0;     // rests and chords: the tuplet code while a tuplet is open
+  bool is_grace = false;  // rests and chords
+  NoteObjectKind kind = NoteObjectKind::Rest;
+  ChordNotes notes;       // a chord
   union {
-    int16_t NOTELENGTH = 0;  // NO_CHORD
-    int16_t KEY;             // NO_KEY
-    int16_t MULT;            // NO_METER
-    int16_t SLURLENGTH;      // NO_SLUR: declared; nothing creates such an object
+    int16_t length = 0;        // a chord: in 1/256 of a whole note
+    int16_t key_signature;     // a key signature: 7 + sharps, 7 - flats
+    int16_t meter_numerator;   // a meter
+    int16_t slur_length;       // a slur object: declared; nothing creates one
   };
   union {
-    int16_t BEAMMODE = 0;  // NO_CHORD
-    int16_t RESTLENGTH;    // NO_REST
-    int16_t QUOT;          // NO_METER
+    int16_t beam_mode = 0;       // a chord
+    int16_t rest_length;         // a rest: in 1/256 of a whole note
+    int16_t meter_denominator;   // a meter
   };
   union {
-    int16_t ARTICULATION = 0;  // NO_CHORD
-    TBAR BAR;                  // NO_BAR
-    TCLEF CLEF;                // NO_CLEF
-    bool ALLABREVE;            // NO_METER
-    bool SLURBEGIN;            // NO_SLUR
+    int16_t articulation = 0;  // a chord
+    BarLine bar_line;          // a bar line
+    Clef clef;                 // a clef
+    bool alla_breve;           // a meter
+    bool slur_begins;          // a slur object
   };
-  TGRACINGSET NOTEGRACING = 0;  // NO_CHORD: emptied when the chord is added
+  GracingSet gracings = 0;  // a chord: emptied when the chord is added
 };
 
-struct TVOICE {
-  TQUEUE<TNOTEOBJECT> QNOTEOBJECT;
-  PVOICE NEXT = nullptr;
-  void INIT() {
-    QNOTEOBJECT.INIT();
-    NEXT = nullptr;
-  }
+struct Voice {
+  Queue<NoteObject> note_objects;
+  Voice* next = nullptr;
 };
 
-struct TSTAVE {
-  TQUEUE<TVOICE> QVOICE;
-  PSTAVE NEXT = nullptr;
-  int16_t TOPDIST = 0;
-  int16_t MULT = 0;
-  int16_t QUOT = 0;
-  bool ALLABREVE = false;
-  void INIT() {
-    QVOICE.INIT();
-    NEXT = nullptr;
-    TOPDIST = 0;
-  }
+struct Staff {
+  Queue<Voice> voices;
+  Staff* next = nullptr;
+  int16_t top_distance = 0;  // room above the staff, in the file's units
+  // The meter in force for the staff.
+  int16_t meter_numerator = 0;
+  int16_t meter_denominator = 0;
+  bool alla_breve = false;
 };
 
-struct TSYSTEM {
-  TQUEUE<TSTAVE> QSTAVE;
-  PSYSTEM NEXT = nullptr;
-  int16_t TEMPO = 120;
-  int16_t BEAMMODE = 2;
-  void INIT() {
-    QSTAVE.INIT();
-    NEXT = nullptr;
-    TEMPO = 120;
-    BEAMMODE = 2;
-  }
+// One system: one line of the printed score.
+struct System {
+  Queue<Staff> staves;
+  System* next = nullptr;
+  int16_t tempo = 120;
+  int16_t beam_mode = 2;
 };
 
-struct TSCORE {
-  TQUEUE<TSYSTEM> QSYSTEM;
-  void INIT() { QSYSTEM.INIT(); }
+struct Score {
+  Queue<System> systems;
 };
 
-// Nodes of one type, taken from the score's arena in blocks and given up
-// with it.  Addresses stay valid for the pool's lifetime.  Each node is
-// constructed when it is handed out, never before.
+// Nodes of one type, taken from the score's arena in blocks.  Addresses stay
+// valid until reset() or the pool's end.  Each node is constructed when it is
+// handed out, never before; reset() destroys them all and hands out the same
+// memory again.
 template <typename T>
 class NodePool {
  public:
   explicit NodePool(NodeArena& arena) : arena_(arena) {}
-  ~NodePool() {
-    if constexpr (kDestroy) {
-      for (size_t b = 0; b < blocks_.size(); ++b) {
-        T* first = blocks_[b];
-        T* last = b + 1 == blocks_.size() ? next_ : first + kBlock;
-        for (T* n = first; n != last; ++n) n->~T();
-      }
-    }
-  }
+  ~NodePool() { destroy_all(); }
   NodePool(const NodePool&) = delete;
   NodePool& operator=(const NodePool&) = delete;
 
-  BREVANE_INLINE T* NEW() {
-    if (next_ == end_) refill();
+  BREVANE_INLINE T* make() {
+    if (next_ == end_) next_block();
     ++count_;
     return new (next_++) T;
   }
+  void reset() {
+    destroy_all();
+    used_blocks_ = 0;
+    next_ = end_ = nullptr;
+  }
+  // The nodes handed out since the pool began, resets included.
   size_t size() const { return count_; }
 
  private:
   static constexpr size_t kBlock = 256;
   static constexpr bool kDestroy = !std::is_trivially_destructible_v<T>;
-  void refill() {
-    if constexpr (kDestroy) {
+  void next_block() {
+    if (used_blocks_ == blocks_.size()) {
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
+      blocks_.push_back(static_cast<T*>(arena_.allocate(kBlock * sizeof(T), alignof(T))));  // cannot fail: the room is there
     }
-    next_ = static_cast<T*>(arena_.allocate(kBlock * sizeof(T), alignof(T)));
+    next_ = blocks_[used_blocks_++];
     end_ = next_ + kBlock;
-    if constexpr (kDestroy) blocks_.push_back(next_);  // cannot fail: the room is there
+  }
+  void destroy_all() {
+    if constexpr (kDestroy) {
+      for (size_t b = 0; b < used_blocks_; ++b) {
+        T* first = blocks_[b];
+        T* last = b + 1 == used_blocks_ ? next_ : first + kBlock;
+        for (T* n = first; n != last; ++n) n->~T();
+      }
+    }
   }
   NodeArena& arena_;
-  std::vector<T*> blocks_;  // the start of every block, for the destructors (if any)
+  std::vector<T*> blocks_;  // every block taken from the arena, in the order they are used
+  size_t used_blocks_ = 0;
   T* next_ = nullptr;
   T* end_ = nullptr;
   size_t count_ = 0;
 };
 
-// One conversion's score model: the tree, the current-object pointers, the
-// pending drawing objects, the writer's font table and the debug flag.
+// Takes each system of a score once it is complete: when the next one
+// begins, and the last one when the score is finished.
+class SystemConsumer {
+ public:
+  virtual ~SystemConsumer() = default;
+  virtual void take(const System& system) = 0;
+};
+
+// One conversion's score model: the tree, its current objects and the
+// drawing objects waiting for the next rest or chord.
+//
+// A score model made with a SystemConsumer keeps only the system being
+// read: each finished system is handed to the consumer and its nodes are
+// used again for the next one.  Without one it keeps the whole tree.
 class ScoreData {
  public:
   ScoreData() = default;
+  explicit ScoreData(SystemConsumer& consumer) : consumer_(&consumer) {}
   ScoreData(const ScoreData&) = delete;
   ScoreData& operator=(const ScoreData&) = delete;
 
-  TSCORE VSCORE;
-  PSYSTEM PACTSYSTEM = nullptr;
-  PSTAVE PACTSTAVE = nullptr;
-  PVOICE PACTVOICE = nullptr;
-  PNOTEOBJECT PACTNOTEOBJECT = nullptr;
-  PDRAWOBJECT PACTDRAWOBJECT = nullptr;
-  TQUEUE<TDRAWOBJECT> QTEMPDRAWOBJECTS;  // waiting for the next rest or chord
-  int16_t FONTINDEXUSED[LASTFONT + 1] = {};
-  int16_t FONTCOUNT = 0;
-  int16_t FONTTYP = 0;
-  bool DEBUGMODE = false;
-
   // Appending under the current parents (creating missing ones first).
-  void ADDSYSTEM();
-  void ADDSTAVE(int16_t DIST);
-  void ADDVOICE();
-  void ADDNOTEOBJECT();
+  void add_system();
+  void add_staff(int16_t top_distance);
+  void add_voice();
 
-  // One per kind of note object; the new object becomes PACTNOTEOBJECT.
-  void ADDREST(int16_t LEN);
-  void ADDBAR(TBAR TYP);
-  void ADDMETER(int16_t M, int16_t Q, bool AB);
-  void ADDKEY(int16_t KEY);
-  void ADDCLEF(TCLEF CLEF);
-  void ADDCHORD(const TNOTEARRAY& NOTE, int16_t LEN, bool GRACE);
+  // One per kind of note object; the new object becomes the last note object.
+  NoteObject& add_rest(int16_t length);
+  NoteObject& add_bar_line(BarLine kind);
+  NoteObject& add_meter(int16_t numerator, int16_t denominator, bool alla_breve);
+  NoteObject& add_key_signature(int16_t key);
+  NoteObject& add_clef(Clef clef);
+  NoteObject& add_chord(const ChordNotes& notes, int16_t length, bool is_grace);
 
-  // A new drawing object at the end of the pending queue; it becomes PACTDRAWOBJECT.
-  void ADDDRAWOBJECT(TYPDRAWOBJECT TYP);
-  // Hands the whole pending queue (if not empty) to O, replacing O's list.
-  void APPLYDRAWOBJECTS(PNOTEOBJECT O);
+  // A new drawing object at the end of the pending queue.
+  DrawObject& add_draw_object(DrawObjectKind kind);
+  // Hands the whole pending queue (if not empty) to `o`, replacing o's list.
+  void attach_pending_draw_objects(NoteObject* o);
 
-  size_t note_object_count() const { return noteobjects_.size(); }
-  size_t draw_object_count() const { return drawobjects_.size(); }
+  // Hands the last system to the consumer (if any).
+  void finish();
+
+  // The whole tree; with a consumer, only the system being read.
+  const Score& tree() const { return score_; }
+  // The systems added so far.
+  int system_count() const { return system_count_; }
+  // The last system, staff and voice appended; a new system has no current
+  // staff or voice until one is added.  nullptr where there is none.
+  System* current_system() const { return current_system_; }
+  Staff* current_staff() const { return current_staff_; }
+  Voice* current_voice() const { return current_voice_; }
+  // The last note object appended, in whatever voice (a new system does not
+  // change it, unless the older system went to the consumer); nullptr
+  // before the first.
+  NoteObject* last_note_object() const { return last_note_object_; }
+  const Queue<DrawObject>& pending_draw_objects() const { return pending_draw_objects_; }
+
+  size_t note_object_count() const { return note_objects_.size(); }
+  size_t draw_object_count() const { return draw_objects_.size() - carried_draw_objects_; }
   // The memory the tree takes: the node blocks handed out so far, and the
   // texts that do not fit inside their drawing object.
   size_t tree_bytes() const;
 
  private:
+  NoteObject& add_note_object();
+  // Hands the current system to the consumer and frees its nodes, but for
+  // the drawing objects still waiting for a note.
+  void hand_on_current_system();
+
   NodeArena arena_;  // first: the pools take their blocks from it
-  NodePool<TSYSTEM> systems_{arena_};
-  NodePool<TSTAVE> staves_{arena_};
-  NodePool<TVOICE> voices_{arena_};
-  NodePool<TNOTEOBJECT> noteobjects_{arena_};
-  NodePool<TDRAWOBJECT> drawobjects_{arena_};
+  NodePool<System> systems_{arena_};
+  NodePool<Staff> staves_{arena_};
+  NodePool<Voice> voices_{arena_};
+  NodePool<NoteObject> note_objects_{arena_};
+  NodePool<DrawObject> draw_objects_{arena_};
+
+  Score score_;
+  System* current_system_ = nullptr;
+  Staff* current_staff_ = nullptr;
+  Voice* current_voice_ = nullptr;
+  NoteObject* last_note_object_ = nullptr;
+  Queue<DrawObject> pending_draw_objects_;  // waiting for the next rest or chord
+
+  SystemConsumer* consumer_ = nullptr;
+  int system_count_ = 0;
+  std::vector<DrawObject> carried_;    // the pending objects while their nodes are renewed
+  size_t carried_draw_objects_ = 0;    // how many were made again so
 };
 
-// Appending a note object, a bar and a chord runs for every note read: inline.
-BREVANE_INLINE void ScoreData::ADDNOTEOBJECT() {
-  if (PACTVOICE == nullptr) ADDVOICE();
-  PNOTEOBJECT o = noteobjects_.NEW();  // its drawing-object queue starts empty
-  PACTVOICE->QNOTEOBJECT.APPEND(o, "notes and signs in one system");
-  PACTNOTEOBJECT = o;
+// Appending a note object, a bar line and a chord runs for every note read: inline.
+BREVANE_INLINE NoteObject& ScoreData::add_note_object() {
+  if (current_voice_ == nullptr) add_voice();
+  NoteObject* o = note_objects_.make();  // its drawing-object queue starts empty
+  current_voice_->note_objects.append(o, "notes and signs in one system");
+  last_note_object_ = o;
+  return *o;
 }
 
-BREVANE_INLINE void ScoreData::ADDBAR(TBAR TYP) {
-  ADDNOTEOBJECT();
-  PACTNOTEOBJECT->NOTETYP = NO_BAR;
-  PACTNOTEOBJECT->BAR = TYP;
+BREVANE_INLINE NoteObject& ScoreData::add_bar_line(BarLine kind) {
+  NoteObject& o = add_note_object();
+  o.kind = NoteObjectKind::BarLine;
+  o.bar_line = kind;
+  return o;
 }
 
-BREVANE_INLINE void ScoreData::ADDCHORD(const TNOTEARRAY& NOTE, int16_t LEN, bool GRACE) {
-  ADDNOTEOBJECT();
-  // NOTE cannot be part of the new object, so it is copied straight in.  A
-  // fresh object has NOTEGRACING, BEAMMODE and ARTICULATION at 0 already.
-  TNOTEOBJECT& o = *PACTNOTEOBJECT;
-  o.NOTETYP = NO_CHORD;
-  o.NOTEBASE = NOTE;
-  o.NOTELENGTH = LEN;
-  o.GRACENOTE = GRACE;
+BREVANE_INLINE NoteObject& ScoreData::add_chord(const ChordNotes& notes, int16_t length, bool is_grace) {
+  NoteObject& o = add_note_object();
+  // `notes` cannot be part of the new object, so it is copied straight in.  A
+  // fresh object has gracings, beam mode and articulation at 0 already.
+  o.kind = NoteObjectKind::Chord;
+  o.notes = notes;
+  o.length = length;
+  o.is_grace = is_grace;
+  return o;
 }
 
 }  // namespace brevane

@@ -7,116 +7,113 @@ namespace {
 
 TEST(ScoreData, NoteObjectOnEmptyTreeCreatesEveryParent) {
   ScoreData s;
-  s.ADDREST(64);
-  ASSERT_EQ(s.VSCORE.QSYSTEM.COUNT, 1);
-  ASSERT_EQ(s.PACTSYSTEM->QSTAVE.COUNT, 1);
-  EXPECT_EQ(s.PACTSTAVE->TOPDIST, 0);
-  ASSERT_EQ(s.PACTSTAVE->QVOICE.COUNT, 1);
-  ASSERT_EQ(s.PACTVOICE->QNOTEOBJECT.COUNT, 1);
-  EXPECT_EQ(s.PACTVOICE->QNOTEOBJECT.HEAD, s.PACTNOTEOBJECT);
-  EXPECT_EQ(s.PACTNOTEOBJECT->NOTETYP, NO_REST);
-  EXPECT_EQ(s.PACTNOTEOBJECT->RESTLENGTH, 64);
-  EXPECT_FALSE(s.PACTNOTEOBJECT->GRACENOTE);
-  EXPECT_EQ(s.PACTSYSTEM->TEMPO, 120);
-  EXPECT_EQ(s.PACTSYSTEM->BEAMMODE, 2);
+  s.add_rest(64);
+  ASSERT_EQ(s.tree().systems.count, 1);
+  ASSERT_EQ(s.current_system()->staves.count, 1);
+  EXPECT_EQ(s.current_staff()->top_distance, 0);
+  ASSERT_EQ(s.current_staff()->voices.count, 1);
+  ASSERT_EQ(s.current_voice()->note_objects.count, 1);
+  EXPECT_EQ(s.current_voice()->note_objects.head, s.last_note_object());
+  EXPECT_EQ(s.last_note_object()->kind, NoteObjectKind::Rest);
+  EXPECT_EQ(s.last_note_object()->rest_length, 64);
+  EXPECT_FALSE(s.last_note_object()->is_grace);
+  EXPECT_EQ(s.current_system()->tempo, 120);
+  EXPECT_EQ(s.current_system()->beam_mode, 2);
 }
 
 TEST(ScoreData, NewSystemForgetsStaffAndVoiceButNotLastNote) {
   ScoreData s;
-  s.ADDKEY(9);
-  PNOTEOBJECT last = s.PACTNOTEOBJECT;
-  s.ADDSYSTEM();
-  EXPECT_EQ(s.PACTSTAVE, nullptr);
-  EXPECT_EQ(s.PACTVOICE, nullptr);
-  EXPECT_EQ(s.PACTNOTEOBJECT, last);
-  EXPECT_EQ(s.VSCORE.QSYSTEM.COUNT, 2);
-  EXPECT_EQ(s.VSCORE.QSYSTEM.HEAD->NEXT, s.PACTSYSTEM);
+  s.add_key_signature(9);
+  NoteObject* last = s.last_note_object();
+  s.add_system();
+  EXPECT_EQ(s.current_staff(), nullptr);
+  EXPECT_EQ(s.current_voice(), nullptr);
+  EXPECT_EQ(s.last_note_object(), last);
+  EXPECT_EQ(s.tree().systems.count, 2);
+  EXPECT_EQ(s.tree().systems.head->next, s.current_system());
 }
 
 TEST(ScoreData, StaffAddedAfterSystemReceivesTheVoice) {
   ScoreData s;
-  s.ADDSYSTEM();
-  s.ADDSTAVE(12);
-  s.ADDCLEF(SOPRAN);
-  EXPECT_EQ(s.PACTSYSTEM->QSTAVE.COUNT, 1);
-  EXPECT_EQ(s.PACTSTAVE->TOPDIST, 12);
-  EXPECT_EQ(s.PACTSTAVE->QVOICE.COUNT, 1);
+  s.add_system();
+  s.add_staff(12);
+  s.add_clef(Clef::Treble);
+  EXPECT_EQ(s.current_system()->staves.count, 1);
+  EXPECT_EQ(s.current_staff()->top_distance, 12);
+  EXPECT_EQ(s.current_staff()->voices.count, 1);
 }
 
 TEST(ScoreData, SignsStoreTheirFields) {
   ScoreData s;
-  s.ADDBAR(BAR_REPEND);
-  EXPECT_EQ(s.PACTNOTEOBJECT->NOTETYP, NO_BAR);
-  EXPECT_EQ(s.PACTNOTEOBJECT->BAR, BAR_REPEND);
-  s.ADDMETER(6, 8, false);
-  EXPECT_EQ(s.PACTNOTEOBJECT->NOTETYP, NO_METER);
-  EXPECT_EQ(s.PACTNOTEOBJECT->MULT, 6);
-  EXPECT_EQ(s.PACTNOTEOBJECT->QUOT, 8);
-  s.ADDCLEF(BASS);
-  EXPECT_EQ(s.PACTNOTEOBJECT->CLEF, BASS);
-  EXPECT_EQ(s.PACTVOICE->QNOTEOBJECT.COUNT, 3);
+  s.add_bar_line(BarLine::RepeatEnd);
+  EXPECT_EQ(s.last_note_object()->kind, NoteObjectKind::BarLine);
+  EXPECT_EQ(s.last_note_object()->bar_line, BarLine::RepeatEnd);
+  s.add_meter(6, 8, false);
+  EXPECT_EQ(s.last_note_object()->kind, NoteObjectKind::Meter);
+  EXPECT_EQ(s.last_note_object()->meter_numerator, 6);
+  EXPECT_EQ(s.last_note_object()->meter_denominator, 8);
+  s.add_clef(Clef::Bass);
+  EXPECT_EQ(s.last_note_object()->clef, Clef::Bass);
+  EXPECT_EQ(s.current_voice()->note_objects.count, 3);
 }
 
 TEST(ScoreData, ChordTakesACopyOfTheArray) {
   ScoreData s;
-  TNOTEARRAY a;
-  a.COUNT = 3;
+  ChordNotes a;
+  a.count = 3;
   for (int i = 0; i < 8; ++i) {
-    a.NOTE[i] = static_cast<uint8_t>(i + 1);
-    a.ACC[i] = static_cast<uint8_t>(16 + i);
+    a.pitch[i] = static_cast<uint8_t>(i + 1);
+    a.alteration[i] = static_cast<uint8_t>(16 + i);
   }
-  s.ADDCHORD(a, 96, true);
-  a.NOTE[0] = 99;
-  const TNOTEOBJECT& c = *s.PACTNOTEOBJECT;
-  EXPECT_EQ(c.NOTETYP, NO_CHORD);
-  EXPECT_EQ(c.NOTEBASE.COUNT, 3);
-  EXPECT_EQ(c.NOTEBASE.NOTE[0], 1);
-  EXPECT_EQ(c.NOTEBASE.NOTE[7], 8);
-  EXPECT_EQ(c.NOTEBASE.ACC[7], 23);
-  EXPECT_EQ(c.NOTELENGTH, 96);
-  EXPECT_TRUE(c.GRACENOTE);
-  EXPECT_EQ(c.BEAMMODE, 0);
-  EXPECT_EQ(c.ARTICULATION, 0);
-  EXPECT_EQ(c.NOTEGRACING, 0u);
+  s.add_chord(a, 96, true);
+  a.pitch[0] = 99;
+  const NoteObject& c = *s.last_note_object();
+  EXPECT_EQ(c.kind, NoteObjectKind::Chord);
+  EXPECT_EQ(c.notes.count, 3);
+  EXPECT_EQ(c.notes.pitch[0], 1);
+  EXPECT_EQ(c.notes.pitch[7], 8);
+  EXPECT_EQ(c.notes.alteration[7], 23);
+  EXPECT_EQ(c.length, 96);
+  EXPECT_TRUE(c.is_grace);
+  EXPECT_EQ(c.beam_mode, 0);
+  EXPECT_EQ(c.articulation, 0);
+  EXPECT_EQ(c.gracings, 0u);
 }
 
 TEST(ScoreData, PendingDrawObjectsGoToTheNextNoteAndReplaceItsList) {
   ScoreData s;
-  s.ADDBAR(BAR_SINGLE);
-  PNOTEOBJECT bar = s.PACTNOTEOBJECT;
-  s.ADDDRAWOBJECT(T_SLUROBJ);
-  PDRAWOBJECT first = s.PACTDRAWOBJECT;
-  s.ADDDRAWOBJECT(T_VOLTAOBJ);
-  PDRAWOBJECT second = s.PACTDRAWOBJECT;
-  EXPECT_EQ(bar->QDRAWOBJECTS.COUNT, 0);  // a bar gets nothing by itself
-  s.ADDREST(32);
-  s.APPLYDRAWOBJECTS(s.PACTNOTEOBJECT);
-  PNOTEOBJECT rest = s.PACTNOTEOBJECT;
-  EXPECT_EQ(rest->QDRAWOBJECTS.COUNT, 2);
-  EXPECT_EQ(rest->QDRAWOBJECTS.HEAD, first);
-  EXPECT_EQ(first->NEXT, second);
-  EXPECT_EQ(rest->QDRAWOBJECTS.TAIL, second);
-  EXPECT_EQ(s.QTEMPDRAWOBJECTS.COUNT, 0);
-  EXPECT_EQ(s.QTEMPDRAWOBJECTS.HEAD, nullptr);
+  s.add_bar_line(BarLine::Single);
+  NoteObject* bar = s.last_note_object();
+  DrawObject* first = &s.add_draw_object(DrawObjectKind::Slur);
+  DrawObject* second = &s.add_draw_object(DrawObjectKind::RepeatEnding);
+  EXPECT_EQ(bar->draw_objects.count, 0);  // a bar gets nothing by itself
+  s.add_rest(32);
+  s.attach_pending_draw_objects(s.last_note_object());
+  NoteObject* rest = s.last_note_object();
+  EXPECT_EQ(rest->draw_objects.count, 2);
+  EXPECT_EQ(rest->draw_objects.head, first);
+  EXPECT_EQ(first->next, second);
+  EXPECT_EQ(rest->draw_objects.tail, second);
+  EXPECT_EQ(s.pending_draw_objects().count, 0);
+  EXPECT_EQ(s.pending_draw_objects().head, nullptr);
 
   // Nothing pending: the list stays.
-  s.APPLYDRAWOBJECTS(rest);
-  EXPECT_EQ(rest->QDRAWOBJECTS.COUNT, 2);
+  s.attach_pending_draw_objects(rest);
+  EXPECT_EQ(rest->draw_objects.count, 2);
 
   // Something new pending: it replaces the list, not merged.
-  s.ADDDRAWOBJECT(T_BRACKETOBJ);
-  PDRAWOBJECT third = s.PACTDRAWOBJECT;
-  s.APPLYDRAWOBJECTS(rest);
-  EXPECT_EQ(rest->QDRAWOBJECTS.COUNT, 1);
-  EXPECT_EQ(rest->QDRAWOBJECTS.HEAD, third);
+  DrawObject* third = &s.add_draw_object(DrawObjectKind::TupletBracket);
+  s.attach_pending_draw_objects(rest);
+  EXPECT_EQ(rest->draw_objects.count, 1);
+  EXPECT_EQ(rest->draw_objects.head, third);
 }
 
 TEST(ScoreData, The32768thNodeOfOneListAborts) {
   ScoreData s;
-  for (int i = 0; i < 32767; ++i) s.ADDSYSTEM();
-  EXPECT_EQ(s.VSCORE.QSYSTEM.COUNT, 32767);
+  for (int i = 0; i < 32767; ++i) s.add_system();
+  EXPECT_EQ(s.tree().systems.count, 32767);
   try {
-    s.ADDSYSTEM();
+    s.add_system();
     FAIL() << "no failure";
   } catch (const ConversionError& e) {
     EXPECT_EQ(e.reason(), "more than 32767 systems in the score");

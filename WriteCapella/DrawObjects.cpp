@@ -1,5 +1,5 @@
-// The font table (a font record at a font's first use in the file,
-// a one-byte reference afterwards) and the drawing objects of a rest or chord.
+// The font table (a font record at a font's first use in the file, a
+// one-byte reference afterwards) and the drawing objects of a rest or chord.
 #include <string>
 
 #include "../ScoreData/Failure.h"
@@ -12,39 +12,35 @@ namespace {
 struct FontProperties {
   uint16_t size;
   std::string_view name;
-  int16_t typ;  // character set
+  uint8_t character_set;
 };
 
-// Indexed by TFONT, FIRSTFONT to LASTFONT.
-constexpr FontProperties kFonts[LASTFONT + 1] = {
-    {12000, "Times New Roman", 0},  // FIRSTFONT
-    {8000, "Times New Roman", 0},   // TIMES_08
-    {10000, "Times New Roman", 0},  // TIMES_10
-    {12000, "Times New Roman", 0},  // TIMES_12
-    {6000, "Arial", 0},             // ARIAL_06
-    {8000, "Arial", 0},             // ARIAL_08
-    {10000, "Arial", 0},            // ARIAL_10
-    {12000, "Arial", 0},            // ARIAL_12
-    {12000, "capella3", 2},         // CAPELLA_12
-    {12000, "Times New Roman", 0},  // LASTFONT
+// Indexed by Font, First to Last.
+constexpr FontProperties kFonts[kFontCount] = {
+    {12000, "Times New Roman", 0},  // First
+    {8000, "Times New Roman", 0},   // Times8
+    {10000, "Times New Roman", 0},  // Times10
+    {12000, "Times New Roman", 0},  // Times12
+    {6000, "Arial", 0},             // Arial6
+    {8000, "Arial", 0},             // Arial8
+    {10000, "Arial", 0},            // Arial10
+    {12000, "Arial", 0},            // Arial12
+    {12000, "capella3", 2},         // MusicSymbols12
+    {12000, "Times New Roman", 0},  // Last
 };
 
 constexpr uint16_t kDrawObjectWord = 57344;  // 0xE000
 
 }  // namespace
 
-// A font: its record at its first use in the file, a reference afterwards.
-void WriteCapella::write_logfont(Record& r, TFONT FONTINDEX) {
-  if (FONTINDEX > LASTFONT) fail("cannot write font " + std::to_string(FONTINDEX));
-  int16_t& used = score_.FONTINDEXUSED[FONTINDEX];
-  if (used > 0) {
-    r.byte(narrow_to_byte(used, "font number"));
+void ScoreWriter::put_font_record(Record& r, Font font) {
+  if (font > Font::Last) fail("cannot write font " + std::to_string(number_of(font)));
+  if (const int16_t known = fonts_.number(font); known > 0) {
+    r.byte(narrow_to_byte(known, "font number"));
     return;
   }
-  score_.FONTCOUNT = checked_int16(score_.FONTCOUNT + 1, "number of fonts");
-  used = score_.FONTCOUNT;
-  const FontProperties& f = kFonts[FONTINDEX];
-  score_.FONTTYP = f.typ;
+  fonts_.define(font);
+  const FontProperties& f = kFonts[number_of(font)];
 
   r.byte(0);  // a font record follows
   r.word(f.size);
@@ -53,23 +49,23 @@ void WriteCapella::write_logfont(Record& r, TFONT FONTINDEX) {
   r.word(0);
   r.word(0);  // italic, underline
   r.byte(0);  // strike-out
-  r.byte(narrow_to_byte(score_.FONTTYP, "character set"));
+  r.byte(f.character_set);
   r.word(515);  // output precision 3, clip precision 2
   r.word(512);  // quality 0, pitch and family 2
   r.byte(0);
   r.string(f.name);  // at most 15 bytes
 }
 
-void WriteCapella::WRITELOGFONT(TFONT FONTINDEX) {
+void ScoreWriter::write_font(Font font) {
   Record r(*out_, kFontRoom);
-  write_logfont(r, FONTINDEX);
+  put_font_record(r, font);
 }
 
 namespace {
 
 // The eight bytes every drawing-object record begins with.
-BREVANE_INLINE void draw_object_head(Record& r, TYPDRAWOBJECT kind, uint16_t word) {
-  r.byte(kind);
+BREVANE_INLINE void draw_object_head(Record& r, DrawObjectKind kind, uint16_t word) {
+  r.byte(number_of(kind));
   r.byte(0);
   r.byte(0);
   r.byte(0);
@@ -80,17 +76,17 @@ BREVANE_INLINE void draw_object_head(Record& r, TYPDRAWOBJECT kind, uint16_t wor
 
 }  // namespace
 
-void WriteCapella::WRITESLUROBJ(int16_t N) {
-  const int32_t word = kDrawObjectWord + N;
-  if (word > 65535) fail("slur over " + std::to_string(N) + " notes");
+void ScoreWriter::write_slur(int16_t span) {
+  const int32_t word = kDrawObjectWord + span;
+  if (word > 65535) fail("slur over " + std::to_string(span) + " notes");
   Record r(*out_, 32);
-  draw_object_head(r, T_SLUROBJ, static_cast<uint16_t>(word));
-  if (N < 3) {
+  draw_object_head(r, DrawObjectKind::Slur, static_cast<uint16_t>(word));
+  if (span < 3) {  // a flat curve
     r.point(20, -80);
     r.point(40, -95);
     r.point(-20, -95);
     r.point(0, -80);
-  } else {
+  } else {  // a higher one
     r.point(32, -80);
     r.point(80, -120);
     r.point(-32, -120);
@@ -103,63 +99,62 @@ void WriteCapella::WRITESLUROBJ(int16_t N) {
   r.byte(100);
 }
 
-void WriteCapella::WRITEVOLTAOBJ(int16_t N) {
+void ScoreWriter::write_repeat_ending(int16_t number) {
   Record r(*out_, 32);
-  draw_object_head(r, T_VOLTAOBJ, kDrawObjectWord);
+  draw_object_head(r, DrawObjectKind::RepeatEnding, kDrawObjectWord);
   r.integer(-50);
   r.integer(150);
   r.integer(-144);
   r.byte(0);
   r.byte(1);
-  const int32_t both = 17 * (N % 16);  // N mod 16 in both halves; truncating mod
-  if (both < 0) fail("repeat ending " + std::to_string(N) + " is negative");
+  const int32_t both = 17 * (number % 16);  // the number mod 16 in both halves; truncating mod
+  if (both < 0) fail("repeat ending " + std::to_string(number) + " is negative");
   r.byte(static_cast<uint8_t>(both));
 }
 
-void WriteCapella::WRITESIMPLETEXTOBJ(std::string_view TXT, TFONT FONTINDEX, int16_t ALIGN, int16_t DX,
-                                      int16_t DY) {
+void ScoreWriter::write_text(std::string_view text, Font font, int16_t align, int16_t dx, int16_t dy) {
   // Head, position and alignment (15), a font met before (1), the text.
   Record r(*out_, 15 + 1 + kMaxStringLength + 3);
-  draw_object_head(r, T_SIMPLETEXTOBJ, kDrawObjectWord);
-  r.point(DX, DY, "text position");
-  r.byte(narrow_to_byte(ALIGN, "text alignment"));
-  put_font(r, FONTINDEX, kMaxStringLength + 3);
-  r.string(TXT);
+  draw_object_head(r, DrawObjectKind::SimpleText, kDrawObjectWord);
+  r.point(dx, dy, "text position");
+  r.byte(narrow_to_byte(align, "text alignment"));
+  put_font(r, font, kMaxStringLength + 3);
+  r.string(text);
 }
 
-void WriteCapella::WRITEBRACKETOBJ(int16_t N) {
-  const int32_t word = kDrawObjectWord + N - 1;
-  if (word > 65535) fail("tuplet bracket over " + std::to_string(N) + " notes");
+void ScoreWriter::write_tuplet_bracket(int16_t number) {
+  const int32_t word = kDrawObjectWord + number - 1;
+  if (word > 65535) fail("tuplet bracket over " + std::to_string(number) + " notes");
   Record r(*out_, 32);
-  draw_object_head(r, T_BRACKETOBJ, static_cast<uint16_t>(word));
+  draw_object_head(r, DrawObjectKind::TupletBracket, static_cast<uint16_t>(word));
   r.point(-5, -150);
   r.point(0, -150);
   r.byte(0);
   r.byte(1);
   r.byte(0);
-  r.byte(narrow_to_byte(N, "tuplet bracket number"));
+  r.byte(narrow_to_byte(number, "tuplet bracket number"));
 }
 
-void WriteCapella::WRITEDRAWOBJARRAY(const TNOTEOBJECT* O) {
-  const int16_t count = O->QDRAWOBJECTS.COUNT;
+void ScoreWriter::write_draw_objects(const NoteObject* o) {
+  const int16_t count = o->draw_objects.count;
   if (count > 255) fail("more than 255 drawing objects on one note");
-  WRITEBYTE(narrow_to_byte(count, "number of drawing objects"));
-  for (const TDRAWOBJECT* d = O->QDRAWOBJECTS.HEAD; d != nullptr; d = d->NEXT) {
-    switch (d->TYP) {
-      case T_SLUROBJ:
-        WRITESLUROBJ(d->NNOTES);
+  write_byte(narrow_to_byte(count, "number of drawing objects"));
+  for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
+    switch (d->kind) {
+      case DrawObjectKind::Slur:
+        write_slur(d->slur_span);
         break;
-      case T_VOLTAOBJ:
-        WRITEVOLTAOBJ(d->VOLTANUMBER);
+      case DrawObjectKind::RepeatEnding:
+        write_repeat_ending(d->ending_number);
         break;
-      case T_SIMPLETEXTOBJ:
-        WRITESIMPLETEXTOBJ(d->STSTRING, d->STFONTINDEX, d->STALIGN, d->STDX, d->STDY);
+      case DrawObjectKind::SimpleText:
+        write_text(d->text, d->font, d->align, d->dx, d->dy);
         break;
-      case T_BRACKETOBJ:
-        WRITEBRACKETOBJ(d->BNUMBER);
+      case DrawObjectKind::TupletBracket:
+        write_tuplet_bracket(d->tuplet_number);
         break;
       default:
-        fail("cannot write a drawing object of kind " + std::to_string(d->TYP));
+        fail("cannot write a drawing object of kind " + std::to_string(number_of(d->kind)));
     }
   }
 }

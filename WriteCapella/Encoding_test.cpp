@@ -183,34 +183,33 @@ TEST(Encoding, NarrowToByte) {
   EXPECT_EQ(reason_of([] { narrow_to_byte(-1, "key signature"); }), "key signature -1 is negative");
 }
 
-// The writer's WRITE... operations are these encodings on its sink.
+// The writer's write_ operations are these encodings on its sink.
 TEST(Encoding, WriterOperationsWriteTheEncodings) {
   testing::Writer t;
-  t.w.WRITEBYTE(0x3E);
-  t.w.WRITEWORD(57344);
-  t.w.WRITEINTEGER(-127);
-  t.w.WRITEUNSIGNED(254);
-  t.w.WRITESTRING("Arial");
-  t.w.WRITEBOOL(true);
-  t.w.WRITEBOOL(false);
-  t.w.WRITEPOINT(-5, -150);
+  t.w.write_byte(0x3E);
+  t.w.write_word(57344);
+  t.w.write_integer(-127);
+  t.w.write_unsigned(254);
+  t.w.write_string("Arial");
+  t.w.write_bool(true);
+  t.w.write_bool(false);
+  t.w.write_point(-5, -150);
   EXPECT_EQ(t.bytes(), "3E 00 E0 80 81 FF FE FE 00 05 41 72 69 61 6C FF 00 FB 80 6A FF");
-  EXPECT_EQ(reason_of([&] { t.w.WRITEINTEGER(-32767); }),
+  EXPECT_EQ(reason_of([&] { t.w.write_integer(-32767); }),
             "number -32767 is below -32766, the smallest the score file holds");
-  EXPECT_EQ(reason_of([&] { t.w.WRITEUNSIGNED(-1); }), "count -1 is negative");
+  EXPECT_EQ(reason_of([&] { t.w.write_unsigned(-1); }), "count -1 is negative");
   EXPECT_EQ(t.bytes(), "3E 00 E0 80 81 FF FE FE 00 05 41 72 69 61 6C FF 00 FB 80 6A FF 7F");
 }
 
 TEST(Encoding, WritingWhileTheFileIsNotOpenFails) {
-  ScoreData score;
-  WriteCapella w(score);
-  EXPECT_EQ(reason_of([&] { w.WRITEBYTE(1); }), "the score file is not open");
-  EXPECT_EQ(reason_of([&] { w.WRITESTRING("Arial"); }), "the score file is not open");
+  ScoreWriter w;
+  EXPECT_EQ(reason_of([&] { w.write_byte(1); }), "the score file is not open");
+  EXPECT_EQ(reason_of([&] { w.write_string("Arial"); }), "the score file is not open");
   MemorySink s;
-  w.OPENCAPELLAFILE(s);
-  w.WRITEBYTE(1);
-  w.CLOSECAPELLAFILE();
-  EXPECT_EQ(reason_of([&] { w.WRITEBYTE(2); }), "the score file is not open");
+  w.open(s);
+  w.write_byte(1);
+  w.close();
+  EXPECT_EQ(reason_of([&] { w.write_byte(2); }), "the score file is not open");
   EXPECT_EQ(hex(s.bytes()), "01");
 }
 

@@ -11,8 +11,9 @@ namespace brevane {
 
 namespace {
 
-// The duration code for the power of two CNT.
-constexpr uint8_t LEN[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
+// The duration code of a length whose highest 1 bit is bit n: a whole note
+// (256, bit 8) is 0, a half 1 ... a 256th (1) 8; a double whole (512) is 9.
+constexpr uint8_t kDurationCodes[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
 
 // The most bytes a rest or chord writes besides its drawing objects (a chord
 // of eight notes: 2 + 3 + 6 + 1 + 16), and a staff sign.
@@ -22,10 +23,10 @@ constexpr size_t kNoteRoom = 32;
 [[noreturn]] void fail_duration(int16_t length, bool rest) {
   fail("duration " + std::to_string(length) + " is too long for a " + (rest ? "rest" : "note"));
 }
-[[noreturn]] void fail_clef(TCLEF C) { fail("cannot write clef " + std::to_string(C)); }
-[[noreturn]] void fail_kind(TNOTEOBJECTTYP kind) {
-  if (kind == NO_SLUR) fail("cannot write a slur note object");
-  fail("cannot write a note object of kind " + std::to_string(kind));
+[[noreturn]] void fail_clef(Clef clef) { fail("cannot write clef " + std::to_string(number_of(clef))); }
+[[noreturn]] void fail_kind(NoteObjectKind kind) {
+  if (kind == NoteObjectKind::Slur) fail("cannot write a slur note object");
+  fail("cannot write a note object of kind " + std::to_string(number_of(kind)));
 }
 [[noreturn]] void fail_chord_size(int count) {
   fail("chord of " + std::to_string(count) + " notes cannot be written (at most 8)");
@@ -40,61 +41,62 @@ BREVANE_INLINE int ones(uint32_t x) {
   return static_cast<int>((x + (x >> 8)) & 0x1F);
 }
 
-// The parts of a note object, written into the record `r`; `draw` writes the
-// drawing objects of O when it has any (between the durational bytes and the
-// rest's or chord's own).
-template <typename DRAW>
-BREVANE_INLINE void write_durational(Record& r, const TNOTEOBJECT* O, DRAW draw) {
-  // ScoreData keeps the rest's length in its own field; the file takes it
-  // where a chord's NOTELENGTH goes.  The fields are read before any byte is
+// The part rests and chords share, written into the record `r`; `draw`
+// writes the drawing objects of `o` when it has any (between the durational
+// bytes and the rest's or chord's own).
+template <typename Draw>
+BREVANE_INLINE void put_durational(Record& r, const NoteObject* o, Draw draw) {
+  // The score keeps a rest's length in its own field; the file takes it
+  // where a chord's length goes.  The fields are read before any byte is
   // stored (a store could alias them).
-  const bool rest = O->NOTETYP == NO_REST;
-  const int16_t length = rest ? O->RESTLENGTH : O->NOTELENGTH;
-  const bool grace = O->GRACENOTE;
-  const bool drawn = O->QDRAWOBJECTS.COUNT > 0;
-  const int16_t tuplet = O->TUPLET;
-  // Halving DUR while it is above 1, counting the halvings (CNT) and the odd
-  // values met (DOT), leaves CNT = the position of the highest 1 bit and
-  // DOT = the number of 1 bits below it; for a length of 1 or less both are 0.
-  int DOT = 0;
-  int CNT = 0;
+  const bool rest = o->kind == NoteObjectKind::Rest;
+  const int16_t length = rest ? o->rest_length : o->length;
+  const bool grace = o->is_grace;
+  const bool drawn = o->draw_objects.count > 0;
+  const int16_t tuplet = o->tuplet;
+  // A length is a power of two (the duration code) plus dots: halving it
+  // while it is above 1 counts the halvings (the position of the highest 1
+  // bit) and the odd values met (the 1 bits below it, the dots).  For a
+  // length of 1 or less both are 0.
+  int dots = 0;
+  int halvings = 0;
   if (length > 1) {
-    const auto DUR = static_cast<uint16_t>(length);
-    CNT = std::bit_width(DUR) - 1;
-    DOT = ones(DUR) - 1;
+    const auto bits = static_cast<uint16_t>(length);
+    halvings = std::bit_width(bits) - 1;
+    dots = ones(bits) - 1;
   }
-  if (grace) DOT += 4 + 16;
-  r.byte(static_cast<uint8_t>(DOT));  // at most 14 + 20
-  int FLAGS = drawn ? 64 : 0;
-  if (tuplet > 0) FLAGS += 32;
-  if (CNT > 9) fail_duration(length, rest);
-  r.byte(static_cast<uint8_t>(LEN[CNT] + FLAGS));
+  if (grace) dots += 4 + 16;
+  r.byte(static_cast<uint8_t>(dots));  // at most 14 + 20
+  int flags = drawn ? 64 : 0;
+  if (tuplet > 0) flags += 32;
+  if (halvings > 9) fail_duration(length, rest);
+  r.byte(static_cast<uint8_t>(kDurationCodes[halvings] + flags));
   if (tuplet > 0) r.byte(narrow_to_byte(tuplet, "tuplet number"));
   if (drawn) {
     r.suspend();
-    draw(O);
+    draw(o);
     r.resume(kNoteRoom);
   }
 }
 
-BREVANE_INLINE void write_chord_part(Record& r, const TNOTEOBJECT* C) {
+BREVANE_INLINE void put_chord_part(Record& r, const NoteObject* chord) {
   // The fields are read before any byte is stored (a store could alias them).
-  const bool grace = C->GRACENOTE;
-  const int16_t beam = C->BEAMMODE;
-  const int16_t articulation = C->ARTICULATION;
-  const TNOTEARRAY& notes = C->NOTEBASE;
-  const int count = notes.COUNT;
-  int FLAGS = 0;
-  if (grace) FLAGS += 4;
-  if (beam > 0) FLAGS += 1;
-  if (articulation > 0) FLAGS += 8;
-  r.byte(static_cast<uint8_t>(FLAGS));
-  if (FLAGS & 1) r.byte(narrow_to_byte(beam, "beam code"));
-  if (FLAGS & 4) {
+  const bool grace = chord->is_grace;
+  const int16_t beam = chord->beam_mode;
+  const int16_t articulation = chord->articulation;
+  const ChordNotes& notes = chord->notes;
+  const int count = notes.count;
+  int flags = 0;
+  if (grace) flags += 4;
+  if (beam > 0) flags += 1;
+  if (articulation > 0) flags += 8;
+  r.byte(static_cast<uint8_t>(flags));
+  if (flags & 1) r.byte(narrow_to_byte(beam, "beam code"));
+  if (flags & 4) {
     r.byte(1);
     r.byte(0);
   }
-  if (FLAGS & 8) {
+  if (flags & 8) {
     r.byte(0);
     r.byte(narrow_to_byte(articulation, "articulation code"));
   }
@@ -104,98 +106,98 @@ BREVANE_INLINE void write_chord_part(Record& r, const TNOTEOBJECT* C) {
     r.byte(0);
     return;
   }
-  if (count < 0 || count > 8) fail_chord_size(count);
+  if (count < 0 || count > ChordNotes::kMaxNotes) fail_chord_size(count);
   r.uinteger(static_cast<int16_t>(count));
   for (int i = 0; i < count; ++i) {
-    r.byte(notes.NOTE[i]);
-    r.byte(notes.ACC[i]);
+    r.byte(notes.pitch[i]);
+    r.byte(notes.alteration[i]);
   }
 }
 
-BREVANE_INLINE void write_clef(Record& r, TCLEF C) {
-  switch (C) {
-    case SOPRAN:
+BREVANE_INLINE void put_clef(Record& r, Clef clef) {
+  switch (clef) {
+    case Clef::Treble:
       r.byte(88);
       return;
-    case TENOR:
+    case Clef::Tenor:
       r.byte(89);
       return;
-    case BASS:
+    case Clef::Bass:
       r.byte(90);
       return;
   }
-  fail_clef(C);
+  fail_clef(clef);
 }
 
 }  // namespace
 
-void WriteCapella::WRITEBASICDURATIONALOBJ(const TNOTEOBJECT* O) {
+void ScoreWriter::write_durational(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
-  write_durational(r, O, [this](const TNOTEOBJECT* o) { WRITEDRAWOBJARRAY(o); });
+  put_durational(r, o, [this](const NoteObject* d) { write_draw_objects(d); });
 }
 
-void WriteCapella::WRITEREST(const TNOTEOBJECT* R) {
+void ScoreWriter::write_rest(const NoteObject* rest) {
   Record r(*out_, kNoteRoom);
-  write_durational(r, R, [this](const TNOTEOBJECT* o) { WRITEDRAWOBJARRAY(o); });
+  put_durational(r, rest, [this](const NoteObject* d) { write_draw_objects(d); });
   r.byte(0);
 }
 
-void WriteCapella::WRITECHORD(const TNOTEOBJECT* C) {
+void ScoreWriter::write_chord(const NoteObject* chord) {
   Record r(*out_, kNoteRoom);
-  write_durational(r, C, [this](const TNOTEOBJECT* o) { WRITEDRAWOBJARRAY(o); });
-  write_chord_part(r, C);
+  put_durational(r, chord, [this](const NoteObject* d) { write_draw_objects(d); });
+  put_chord_part(r, chord);
 }
 
-void WriteCapella::WRITEMETER(int16_t NUM, int16_t D, bool ALLABREVE) {
+void ScoreWriter::write_meter(int16_t numerator, int16_t denominator, bool alla_breve) {
   Record r(*out_, kNoteRoom);
-  write_meter(r, NUM, D, ALLABREVE);
+  put_meter(r, numerator, denominator, alla_breve);
 }
 
-void WriteCapella::WRITEBAR(TBAR B) { WRITEBYTE(B); }
+void ScoreWriter::write_bar_line(BarLine kind) { write_byte(number_of(kind)); }
 
-void WriteCapella::WRITEKEY(int16_t K) { WRITEBYTE(narrow_to_byte(K, "key signature")); }
+void ScoreWriter::write_key_signature(int16_t key) { write_byte(narrow_to_byte(key, "key signature")); }
 
-void WriteCapella::WRITECLEF(TCLEF C) {
+void ScoreWriter::write_clef(Clef clef) {
   Record r(*out_, kNoteRoom);
-  write_clef(r, C);
+  put_clef(r, clef);
 }
 
-void WriteCapella::WRITENOTEOBJECT(const TNOTEOBJECT* O) {
+void ScoreWriter::write_note_object(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
-  r.byte(O->NOTETYP);
+  r.byte(number_of(o->kind));
   r.byte(0);
-  auto draw = [this](const TNOTEOBJECT* o) { WRITEDRAWOBJARRAY(o); };
-  switch (O->NOTETYP) {
-    case NO_REST:
-      write_durational(r, O, draw);
+  auto draw = [this](const NoteObject* d) { write_draw_objects(d); };
+  switch (o->kind) {
+    case NoteObjectKind::Rest:
+      put_durational(r, o, draw);
       r.byte(0);
       return;
-    case NO_CHORD:
-      write_durational(r, O, draw);
-      write_chord_part(r, O);
+    case NoteObjectKind::Chord:
+      put_durational(r, o, draw);
+      put_chord_part(r, o);
       return;
-    case NO_CLEF:
+    case NoteObjectKind::Clef:
       r.byte(0);
-      write_clef(r, O->CLEF);
+      put_clef(r, o->clef);
       return;
-    case NO_KEY:
+    case NoteObjectKind::KeySignature:
       r.byte(0);
-      r.byte(narrow_to_byte(O->KEY, "key signature"));
+      r.byte(narrow_to_byte(o->key_signature, "key signature"));
       return;
-    case NO_METER:
+    case NoteObjectKind::Meter:
       r.byte(0);
-      write_meter(r, O->MULT, O->QUOT, O->ALLABREVE);
+      put_meter(r, o->meter_numerator, o->meter_denominator, o->alla_breve);
       return;
-    case NO_BAR:
+    case NoteObjectKind::BarLine:
       r.byte(0);
-      r.byte(O->BAR);
+      r.byte(number_of(o->bar_line));
       return;
-    case NO_SLUR:
+    case NoteObjectKind::Slur:
       break;
   }
   // No reader creates a slur note object (or any other kind): reaching this
   // is a fault.  The two head bytes are already written.
-  fail_kind(O->NOTETYP);
+  fail_kind(o->kind);
 }
 
 }  // namespace brevane

@@ -17,26 +17,26 @@ const std::string kSlurLow1 = "09 00 00 00 3E 00 01 E0 14 B0 28 A1 EC A1 00 B0 0
 const std::string kBracket3 = "0D 00 00 00 3E 00 02 E0 FB 80 6A FF 00 80 6A FF 00 01 00 03";
 
 // One note: pitch byte 0x05, accidental byte 0x10 (p a = 05 10).
-TNOTEARRAY one_note() {
-  TNOTEARRAY a;
-  a.COUNT = 1;
-  a.NOTE[0] = 0x05;
-  a.ACC[0] = 0x10;
+ChordNotes one_note() {
+  ChordNotes a;
+  a.count = 1;
+  a.pitch[0] = 0x05;
+  a.alteration[0] = 0x10;
   return a;
 }
 
 // The record of a single chord of one note with length `len`.
 std::string chord(int16_t len, bool grace = false) {
   Writer t;
-  t.score.ADDCHORD(one_note(), len, grace);
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_chord(one_note(), len, grace);
+  t.w.write_note_object(t.score.last_note_object());
   return t.bytes();
 }
 
 std::string rest(int16_t len) {
   Writer t;
-  t.score.ADDREST(len);
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_rest(len);
+  t.w.write_note_object(t.score.last_note_object());
   return t.bytes();
 }
 
@@ -49,9 +49,9 @@ TEST(Rest, QuarterHalfAndZero) {
 
 TEST(Rest, LengthComesFromRestLength) {
   Writer t;
-  t.score.ADDREST(256);
-  t.score.PACTNOTEOBJECT->NOTELENGTH = 64;  // not a rest's field
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_rest(256);
+  t.score.last_note_object()->length = 64;  // not a rest's field
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "00 00 00 00 00");
 }
 
@@ -80,60 +80,60 @@ TEST(Chord, DotsAreTheOneBitsBelowTheHighest) {
 }
 
 // The duration code by the plain halving loop, for comparison.
-std::pair<int, int> dots_and_count(int16_t length) {
-  int DUR = length, DOT = 0, CNT = 0;
-  while (DUR > 1) {
-    if (DUR % 2 != 0) ++DOT;
-    ++CNT;
-    DUR /= 2;
+std::pair<int, int> dots_and_halvings(int16_t length) {
+  int rest = length, dots = 0, halvings = 0;
+  while (rest > 1) {
+    if (rest % 2 != 0) ++dots;
+    ++halvings;
+    rest /= 2;
   }
-  return {DOT, CNT};
+  return {dots, halvings};
 }
 
 TEST(Chord, EveryLengthBelow1024GivesTheDotsAndCodeOfTheHalvingLoop) {
-  const uint8_t LEN[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
+  const uint8_t codes[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
   for (int len = -300; len < 1024; ++len) {
-    auto [dot, cnt] = dots_and_count(static_cast<int16_t>(len));
+    auto [dot, halvings] = dots_and_halvings(static_cast<int16_t>(len));
     char expected[32];
-    std::snprintf(expected, sizeof expected, "01 00 %02X %02X 00 01 05 10", dot, LEN[cnt]);
+    std::snprintf(expected, sizeof expected, "01 00 %02X %02X 00 01 05 10", dot, codes[halvings]);
     ASSERT_EQ(chord(static_cast<int16_t>(len)), expected) << "length " << len;
   }
   for (int len = 1024; len <= 32767; len += 97) {
     Writer t;
-    t.score.ADDCHORD(one_note(), static_cast<int16_t>(len), false);
-    ASSERT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+    t.score.add_chord(one_note(), static_cast<int16_t>(len), false);
+    ASSERT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }),
               "duration " + std::to_string(len) + " is too long for a note");
     char expected[16];
-    std::snprintf(expected, sizeof expected, "01 00 %02X", dots_and_count(static_cast<int16_t>(len)).first);
+    std::snprintf(expected, sizeof expected, "01 00 %02X", dots_and_halvings(static_cast<int16_t>(len)).first);
     ASSERT_EQ(t.bytes(), expected) << "length " << len;
   }
 }
 
 TEST(Chord, LengthOf1024FailsAfterTheDotByte) {
   Writer t;
-  t.score.ADDCHORD(one_note(), 1024, false);
-  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }), "duration 1024 is too long for a note");
+  t.score.add_chord(one_note(), 1024, false);
+  EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }), "duration 1024 is too long for a note");
   EXPECT_EQ(t.bytes(), "01 00 00");
 
   Writer u;
-  u.score.ADDCHORD(one_note(), 32767, true);
-  EXPECT_EQ(reason_of([&] { u.w.WRITENOTEOBJECT(u.score.PACTNOTEOBJECT); }),
+  u.score.add_chord(one_note(), 32767, true);
+  EXPECT_EQ(reason_of([&] { u.w.write_note_object(u.score.last_note_object()); }),
             "duration 32767 is too long for a note");
   EXPECT_EQ(u.bytes(), "01 00 22");  // 14 dots + 20 for the grace note
 }
 
 TEST(Rest, LengthOf1024FailsAfterTheDotByte) {
   Writer t;
-  t.score.ADDREST(1536);
-  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }), "duration 1536 is too long for a rest");
+  t.score.add_rest(1536);
+  EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }), "duration 1536 is too long for a rest");
   EXPECT_EQ(t.bytes(), "00 00 01");
 }
 
 TEST(Chord, GraceEighthClosingAGraceGroup) {
   Writer t;
-  t.score.ADDCHORD(one_note(), 32, true);
-  t.score.PACTNOTEOBJECT->BEAMMODE = 2;
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_chord(one_note(), 32, true);
+  t.score.last_note_object()->beam_mode = 2;
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "01 00 14 03 05 02 01 00 01 05 10");
 }
 
@@ -141,32 +141,32 @@ TEST(Chord, GraceNoteWithoutBeam) { EXPECT_EQ(chord(16, true), "01 00 14 04 04 0
 
 TEST(Chord, StaccatoQuarter) {
   Writer t;
-  t.score.ADDCHORD(one_note(), 64, false);
-  t.score.PACTNOTEOBJECT->ARTICULATION = 1;
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_chord(one_note(), 64, false);
+  t.score.last_note_object()->articulation = 1;
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "01 00 00 02 08 00 01 01 05 10");
 }
 
 TEST(Chord, GraceBeamAndArticulationTogether) {
   Writer t;
-  t.score.ADDCHORD(one_note(), 32, true);
-  t.score.PACTNOTEOBJECT->BEAMMODE = 2;
-  t.score.PACTNOTEOBJECT->ARTICULATION = 1;
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_chord(one_note(), 32, true);
+  t.score.last_note_object()->beam_mode = 2;
+  t.score.last_note_object()->articulation = 1;
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "01 00 14 03 0D 02 01 00 00 01 01 05 10");
 }
 
 TEST(Chord, TripletAndDupletEighths) {
   Writer t;
-  t.score.ADDCHORD(one_note(), 32, false);
-  t.score.PACTNOTEOBJECT->TUPLET = 3;
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_chord(one_note(), 32, false);
+  t.score.last_note_object()->tuplet = 3;
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "01 00 00 23 03 00 01 05 10");
 
   Writer u;
-  u.score.ADDCHORD(one_note(), 32, false);
-  u.score.PACTNOTEOBJECT->TUPLET = 18;
-  u.w.WRITENOTEOBJECT(u.score.PACTNOTEOBJECT);
+  u.score.add_chord(one_note(), 32, false);
+  u.score.last_note_object()->tuplet = 18;
+  u.w.write_note_object(u.score.last_note_object());
   EXPECT_EQ(u.bytes(), "01 00 00 23 12 00 01 05 10");
 }
 
@@ -176,92 +176,90 @@ TEST(Chord, TupletIsWrittenWhenAboveZero) {
                                   std::pair<int16_t, const char*>{0, "01 00 00 03 00 01 05 10"},
                                   std::pair<int16_t, const char*>{-1, "01 00 00 03 00 01 05 10"}}) {
     Writer t;
-    t.score.ADDCHORD(one_note(), 32, false);
-    t.score.PACTNOTEOBJECT->TUPLET = tuplet;
-    t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+    t.score.add_chord(one_note(), 32, false);
+    t.score.last_note_object()->tuplet = tuplet;
+    t.w.write_note_object(t.score.last_note_object());
     EXPECT_EQ(t.bytes(), expected) << "tuplet " << tuplet;
   }
 }
 
 TEST(Chord, QuarterCarryingOneTie) {
   Writer t;
-  t.score.ADDDRAWOBJECT(T_SLUROBJ);
-  t.score.PACTDRAWOBJECT->NNOTES = 1;
-  t.score.ADDCHORD(one_note(), 64, false);
-  t.score.APPLYDRAWOBJECTS(t.score.PACTNOTEOBJECT);
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
+  t.score.add_chord(one_note(), 64, false);
+  t.score.attach_pending_draw_objects(t.score.last_note_object());
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "01 00 00 42 01 " + kSlurLow1 + " 00 01 05 10");
 }
 
 TEST(Chord, TupletByteComesBeforeTheDrawingObjects) {
   Writer t;
-  t.score.ADDDRAWOBJECT(T_SLUROBJ);
-  t.score.PACTDRAWOBJECT->NNOTES = 1;
-  t.score.ADDDRAWOBJECT(T_BRACKETOBJ);
-  t.score.PACTDRAWOBJECT->BNUMBER = 3;
-  t.score.ADDCHORD(one_note(), 32, false);
-  t.score.APPLYDRAWOBJECTS(t.score.PACTNOTEOBJECT);
-  t.score.PACTNOTEOBJECT->TUPLET = 3;
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
+  t.score.add_draw_object(DrawObjectKind::TupletBracket).tuplet_number = 3;
+  t.score.add_chord(one_note(), 32, false);
+  t.score.attach_pending_draw_objects(t.score.last_note_object());
+  t.score.last_note_object()->tuplet = 3;
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "01 00 00 63 03 02 " + kSlurLow1 + " " + kBracket3 + " 00 01 05 10");
 }
 
 TEST(Rest, RestWithATextAndInATuplet) {
   Writer t;
-  t.score.FONTINDEXUSED[TIMES_12] = 1;
-  t.score.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
-  t.score.PACTDRAWOBJECT->STSTRING = "Hi";
-  t.score.PACTDRAWOBJECT->STFONTINDEX = TIMES_12;
-  t.score.ADDREST(16);
-  t.score.APPLYDRAWOBJECTS(t.score.PACTNOTEOBJECT);
-  t.score.PACTNOTEOBJECT->TUPLET = 3;
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+  t.sink.take();
+  DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
+  text.text = "Hi";
+  text.font = Font::Times12;
+  t.score.add_rest(16);
+  t.score.attach_pending_draw_objects(t.score.last_note_object());
+  t.score.last_note_object()->tuplet = 3;
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "00 00 00 64 03 01 03 00 00 00 3E 00 00 E0 00 00 00 01 02 48 69 00");
 }
 
 TEST(Chord, TheEmptyChordIsOneNoteOfPitchZero) {
   Writer t;
-  t.score.ADDCHORD(TNOTEARRAY{}, 64, false);
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_chord(ChordNotes{}, 64, false);
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "01 00 00 02 00 01 00 00");
 }
 
 TEST(Chord, NotesInTheOrderStoredWithNegativePitchesAsTheirLowByte) {
-  TNOTEARRAY a;
-  a.COUNT = 8;
+  ChordNotes a;
+  a.count = 8;
   const int pitches[8] = {0, -7, 2, 4, 7, -1, 13, 127};
   for (int i = 0; i < 8; ++i) {
-    a.NOTE[i] = keep_low_byte(pitches[i]);
-    a.ACC[i] = static_cast<uint8_t>(8 * (i % 5));
+    a.pitch[i] = keep_low_byte(pitches[i]);
+    a.alteration[i] = static_cast<uint8_t>(8 * (i % 5));
   }
   Writer t;
-  t.score.ADDCHORD(a, 64, false);
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_chord(a, 64, false);
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "01 00 00 02 00 08 00 00 F9 08 02 10 04 18 07 20 FF 00 0D 08 7F 10");
 }
 
 TEST(Chord, ByteFieldsAbove255Fail) {
   {
     Writer t;
-    t.score.ADDCHORD(one_note(), 32, false);
-    t.score.PACTNOTEOBJECT->TUPLET = 256;
-    EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+    t.score.add_chord(one_note(), 32, false);
+    t.score.last_note_object()->tuplet = 256;
+    EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }),
               "tuplet number 256 is too large (at most 255)");
     EXPECT_EQ(t.bytes(), "01 00 00 23");
   }
   {
     Writer t;
-    t.score.ADDCHORD(one_note(), 32, false);
-    t.score.PACTNOTEOBJECT->BEAMMODE = 300;
-    EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+    t.score.add_chord(one_note(), 32, false);
+    t.score.last_note_object()->beam_mode = 300;
+    EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }),
               "beam code 300 is too large (at most 255)");
     EXPECT_EQ(t.bytes(), "01 00 00 03 01");
   }
   {
     Writer t;
-    t.score.ADDCHORD(one_note(), 32, false);
-    t.score.PACTNOTEOBJECT->ARTICULATION = 256;
-    EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+    t.score.add_chord(one_note(), 32, false);
+    t.score.last_note_object()->articulation = 256;
+    EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }),
               "articulation code 256 is too large (at most 255)");
     EXPECT_EQ(t.bytes(), "01 00 00 03 08 00");
   }
@@ -269,47 +267,47 @@ TEST(Chord, ByteFieldsAbove255Fail) {
 
 TEST(Chord, MoreThanEightNotesCannotBeWritten) {
   Writer t;
-  t.score.ADDCHORD(one_note(), 64, false);
-  t.score.PACTNOTEOBJECT->NOTEBASE.COUNT = 9;
-  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+  t.score.add_chord(one_note(), 64, false);
+  t.score.last_note_object()->notes.count = 9;
+  EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }),
             "chord of 9 notes cannot be written (at most 8)");
   EXPECT_EQ(t.bytes(), "01 00 00 02 00");
 }
 
 TEST(Clef, EachClef) {
-  for (auto [clef, hex] : {std::pair{SOPRAN, "02 00 00 58"}, std::pair{TENOR, "02 00 00 59"},
-                           std::pair{BASS, "02 00 00 5A"}}) {
+  for (auto [clef, hex] : {std::pair{Clef::Treble, "02 00 00 58"}, std::pair{Clef::Tenor, "02 00 00 59"},
+                           std::pair{Clef::Bass, "02 00 00 5A"}}) {
     Writer t;
-    t.score.ADDCLEF(clef);
-    t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+    t.score.add_clef(clef);
+    t.w.write_note_object(t.score.last_note_object());
     EXPECT_EQ(t.bytes(), hex);
   }
 }
 
 TEST(Key, TwoSharpsAndTheRange) {
   Writer t;
-  t.score.ADDKEY(9);
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_key_signature(9);
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "03 00 00 09");
   t.sink.take();
-  t.score.ADDKEY(0);
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_key_signature(0);
+  t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "03 00 00 00");
   t.sink.take();
-  t.score.ADDKEY(300);
-  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+  t.score.add_key_signature(300);
+  EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }),
             "key signature 300 is too large (at most 255)");
   EXPECT_EQ(t.bytes(), "03 00 00");
   t.sink.take();
-  t.score.ADDKEY(-1);
-  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }), "key signature -1 is negative");
+  t.score.add_key_signature(-1);
+  EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }), "key signature -1 is negative");
   EXPECT_EQ(t.bytes(), "03 00 00");
 }
 
 std::string meter(int16_t m, int16_t q, bool ab) {
   Writer t;
-  t.score.ADDMETER(m, q, ab);
-  t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+  t.score.add_meter(m, q, ab);
+  t.w.write_note_object(t.score.last_note_object());
   return t.bytes();
 }
 
@@ -328,8 +326,8 @@ TEST(Meter, NumeratorThenOnePlusTheLogOfTheDenominator) {
 
 TEST(Meter, NumeratorOutsideAByteFails) {
   Writer t;
-  t.score.ADDMETER(300, 4, false);
-  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }),
+  t.score.add_meter(300, 4, false);
+  EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }),
             "meter numerator 300 is too large (at most 255)");
   EXPECT_EQ(t.bytes(), "04 00 00");
 }
@@ -337,33 +335,32 @@ TEST(Meter, NumeratorOutsideAByteFails) {
 TEST(Bar, EachBarKind) {
   const char* expected[] = {"05 00 00 00", "05 00 00 01", "05 00 00 02",
                             "05 00 00 03", "05 00 00 04", "05 00 00 05"};
-  for (int b = BAR_SINGLE; b <= BAR_REPENDSTART; ++b) {
+  for (int b = number_of(BarLine::Single); b <= number_of(BarLine::RepeatEndStart); ++b) {
     Writer t;
-    t.score.ADDBAR(static_cast<TBAR>(b));
-    t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT);
+    t.score.add_bar_line(static_cast<BarLine>(b));
+    t.w.write_note_object(t.score.last_note_object());
     EXPECT_EQ(t.bytes(), expected[b]);
   }
 }
 
 TEST(NoteObject, SlurNoteObjectCannotBeWritten) {
   Writer t;
-  t.score.ADDNOTEOBJECT();
-  t.score.PACTNOTEOBJECT->NOTETYP = NO_SLUR;
-  EXPECT_EQ(reason_of([&] { t.w.WRITENOTEOBJECT(t.score.PACTNOTEOBJECT); }), "cannot write a slur note object");
+  t.score.add_rest(0).kind = NoteObjectKind::Slur;
+  EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }), "cannot write a slur note object");
   EXPECT_EQ(t.bytes(), "06 00");
 }
 
 TEST(NoteObject, SignsAndDurationalRecordsDirectly) {
   Writer t;
-  t.w.WRITECLEF(BASS);
-  t.w.WRITEKEY(14);
-  t.w.WRITEBAR(BAR_END);
-  t.w.WRITEMETER(6, 8, false);
-  t.score.ADDREST(64);
-  t.w.WRITEREST(t.score.PACTNOTEOBJECT);
-  t.score.ADDCHORD(one_note(), 32, false);
-  t.w.WRITECHORD(t.score.PACTNOTEOBJECT);
-  t.w.WRITEBASICDURATIONALOBJ(t.score.PACTNOTEOBJECT);
+  t.w.write_clef(Clef::Bass);
+  t.w.write_key_signature(14);
+  t.w.write_bar_line(BarLine::End);
+  t.w.write_meter(6, 8, false);
+  t.score.add_rest(64);
+  t.w.write_rest(t.score.last_note_object());
+  t.score.add_chord(one_note(), 32, false);
+  t.w.write_chord(t.score.last_note_object());
+  t.w.write_durational(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "5A 0E 02 06 04 00 02 00 00 03 00 01 05 10 00 03");
 }
 

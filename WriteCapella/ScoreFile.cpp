@@ -10,141 +10,144 @@ namespace brevane {
 
 namespace {
 
-// Calls `write` for the first COUNT nodes from HEAD along NEXT.  The NEXT of
-// the last node is not read, and no NEXT is tested for nil.
+// Calls `write` for the first `count` nodes from the head along `next`.  The
+// `next` of the last node is not read, and no `next` is tested for nil.
 template <typename T, typename F>
-void for_each_counted(const TQUEUE<T>& q, F write) {
-  const T* node = q.HEAD;
-  for (int16_t n = q.COUNT; n > 0; --n) {
+void for_each_counted(const Queue<T>& q, F write) {
+  const T* node = q.head;
+  for (int16_t n = q.count; n > 0; --n) {
     write(node);
-    if (n > 1) node = node->NEXT;
+    if (n > 1) node = node->next;
   }
 }
 
 }  // namespace
 
-void WriteCapella::ClosedSink::overflow(size_t) { fail("the score file is not open"); }
-void WriteCapella::ClosedSink::write_through(const char*, size_t) { fail("the score file is not open"); }
+void ScoreWriter::ClosedSink::overflow(size_t) { fail("the score file is not open"); }
+void ScoreWriter::ClosedSink::write_through(const char*, size_t) { fail("the score file is not open"); }
 
-WriteCapella::WriteCapella(ScoreData& score) : score_(score) {
-  for (int16_t& n : score_.FONTINDEXUSED) n = 0;
-  score_.FONTCOUNT = 0;
-  score_.FONTTYP = 0;
-}
+void ScoreWriter::open(ByteSink& out) { out_ = &out; }
 
-void WriteCapella::OPENCAPELLAFILE(ByteSink& out) { out_ = &out; }
-
-void WriteCapella::CLOSECAPELLAFILE() {
+void ScoreWriter::close() {
   ByteSink* out = out_;
   out_ = &closed_;
   out->flush();
 }
 
-void WriteCapella::WRITESCORE() {
+void ScoreWriter::write_score(const Score& score) {
+  write_head();
+  write_system_count(score.systems.count);
+  for_each_counted(score.systems, [this](const System* s) { write_system(s); });
+  write_tail();
+}
+
+void ScoreWriter::write_head() {
   out_->write("cap3-v:a", 8);
-  WRITESTRING("Brevane V0.1");
-  WRITESTRING("");
-  WRITESTRING("Generated with Brevane Converter");
-  WRITEUNSIGNED(75);
-  WRITEUNSIGNED(16);
-  WRITEBYTE(1);
-  WRITESCORELAYOUT();
+  write_string("Brevane V0.1");
+  write_string("");
+  write_string("Generated with Brevane Converter");
+  write_unsigned(75);
+  write_unsigned(16);
+  write_byte(1);
+  write_score_layout();
 
   // Score settings.
   static constexpr char kSettings[] = {49, 29, '\x94', 55, 0, 0, 0, 0, 2, 0, 1, 0, 16};
   out_->write(kSettings, sizeof kSettings);
-  WRITEBOOL(false);
-  WRITEBYTE(0);
-  WRITEBYTE(2);
-  WRITEBYTE(7);
-  WRITELOGFONT(TIMES_10);
-  WRITEUNSIGNED(1);
-  for (int i = 0; i < 4; ++i) WRITEUNSIGNED(2000);
-
-  WRITEUNSIGNED(score_.VSCORE.QSYSTEM.COUNT);
-  for_each_counted(score_.VSCORE.QSYSTEM, [this](const TSYSTEM* s) { WRITESYSTEM(s); });
-  WRITEWORD(0);
-  WRITEWORD(0);
+  write_bool(false);
+  write_byte(0);
+  write_byte(2);
+  write_byte(7);
+  write_font(Font::Times10);
+  write_unsigned(1);
+  for (int i = 0; i < 4; ++i) write_unsigned(2000);
 }
 
-void WriteCapella::WRITESCORELAYOUT() {
-  WRITEINTEGER(120);
-  WRITEINTEGER(180);
-  WRITEINTEGER(4);
-  WRITEINTEGER(0);
-  WRITEBYTE(1);
-  WRITEBYTE(0);
-  WRITEBYTE(2);
-  WRITEBOOL(false);
-  WRITEINTEGER(3);
-  WRITELOGFONT(TIMES_12);
-  WRITEUNSIGNED(3);
-  for (int16_t I = 1; I <= 3; ++I) WRITESTAVELAYOUT(I);
-  WRITEUNSIGNED(0);
+void ScoreWriter::write_system_count(int16_t count) { write_unsigned(count); }
+
+void ScoreWriter::write_tail() {
+  write_word(0);
+  write_word(0);
 }
 
-void WriteCapella::WRITESTAVELAYOUT(int16_t N) {
-  WRITEBYTE(1);
-  WRITEBYTE(2);
-  WRITEBOOL(false);
-  WRITEINTEGER(4);
-  WRITEINTEGER(6);
-  WRITEINTEGER(0);
-  WRITEBYTE(3);
-  WRITEBYTE(7);
-  WRITEBYTE(88);
-  WRITEBYTE(0);
-  WRITEINTEGER(0);
-  WRITEINTEGER(80);
-  WRITEINTEGER(0);
-  WRITESTRING("Stave " + std::to_string(N));
-  for (int i = 0; i < 4; ++i) WRITESTRING("");
+void ScoreWriter::write_score_layout() {
+  write_integer(120);
+  write_integer(180);
+  write_integer(4);
+  write_integer(0);
+  write_byte(1);
+  write_byte(0);
+  write_byte(2);
+  write_bool(false);
+  write_integer(3);
+  write_font(Font::Times12);
+  write_unsigned(3);
+  for (int16_t n = 1; n <= 3; ++n) write_staff_layout(n);
+  write_unsigned(0);
 }
 
-void WriteCapella::WRITESYSTEM(const TSYSTEM* S) {
+void ScoreWriter::write_staff_layout(int16_t number) {
+  write_byte(1);
+  write_byte(2);
+  write_bool(false);
+  write_integer(4);
+  write_integer(6);
+  write_integer(0);
+  write_byte(3);
+  write_byte(7);
+  write_byte(88);
+  write_byte(0);
+  write_integer(0);
+  write_integer(80);
+  write_integer(0);
+  write_string("Stave " + std::to_string(number));
+  for (int i = 0; i < 4; ++i) write_string("");
+}
+
+void ScoreWriter::write_system(const System* s) {
   {
     Record r(*out_, 16);
     r.byte(83);  // 'S'
     r.integer(0);
     r.boolean(false);
     r.byte(255);
-    r.byte(narrow_to_byte(S->BEAMMODE, "beaming mode of a system"));
-    r.uinteger(S->TEMPO, "tempo");
+    r.byte(narrow_to_byte(s->beam_mode, "beaming mode of a system"));
+    r.uinteger(s->tempo, "tempo");
     r.byte(0);
     r.byte(0);
     r.byte(18);
-    r.uinteger(S->QSTAVE.COUNT);
+    r.uinteger(s->staves.count);
   }
-  for_each_counted(S->QSTAVE, [this](const TSTAVE* s) { WRITESTAVE(s); });
+  for_each_counted(s->staves, [this](const Staff* t) { write_staff(t); });
 }
 
-void WriteCapella::WRITESTAVE(const TSTAVE* S) {
+void ScoreWriter::write_staff(const Staff* s) {
   {
     Record r(*out_, 16);
     r.byte(86);  // 'V'
-    write_meter(r, S->MULT, S->QUOT, S->ALLABREVE);
+    put_meter(r, s->meter_numerator, s->meter_denominator, s->alla_breve);
     r.byte(0);
-    r.integer(S->TOPDIST, "distance above a staff");
+    r.integer(s->top_distance, "distance above a staff");
     r.integer(0);
     r.byte(0);
     r.byte(0);
-    r.integer(S->QVOICE.COUNT);  // signed, unlike every other count
+    r.integer(s->voices.count);  // signed, unlike every other count
   }
-  for_each_counted(S->QVOICE, [this](const TVOICE* v) { WRITEVOICE(v); });
+  for_each_counted(s->voices, [this](const Voice* v) { write_voice(v); });
 }
 
-void WriteCapella::WRITEVOICE(const TVOICE* V) {
+void ScoreWriter::write_voice(const Voice* v) {
   {
     Record r(*out_, 8);
     r.byte(67);  // 'C'
     r.byte(10);
     r.byte(1);
-    put_font(r, TIMES_12, 8);
+    put_font(r, Font::Times12, 8);
     r.byte(0);
     r.byte(0);
-    r.uinteger(V->QNOTEOBJECT.COUNT);
+    r.uinteger(v->note_objects.count);
   }
-  for_each_counted(V->QNOTEOBJECT, [this](const TNOTEOBJECT* o) { WRITENOTEOBJECT(o); });
+  for_each_counted(v->note_objects, [this](const NoteObject* o) { write_note_object(o); });
 }
 
 }  // namespace brevane

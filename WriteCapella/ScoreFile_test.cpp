@@ -42,47 +42,47 @@ size_t hex_size(const std::string& h) { return (h.size() + 1) / 3; }
 
 TEST(ScoreFile, ScoreWithoutSystemsIs273Bytes) {
   Writer t;
-  t.w.WRITESCORE();
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(hex_size(kHead), 268u);
   EXPECT_EQ(t.bytes(), kHead + " 00 " + kTail);
   EXPECT_EQ(t.sink.size(), 273u);
-  // The offsets of the items.
+  // Where the parts of the head begin.
   const std::string_view b = t.sink.bytes();
-  EXPECT_EQ(b.substr(8, 1), "\x0C");        // item 2 at 8-20
-  EXPECT_EQ(b.substr(21, 2), std::string_view("\0\x20", 2));  // item 3 at 21, item 4 from 22
-  EXPECT_EQ(b.substr(55, 3), "\x4B\x10\x01");  // item 5 at 55-57
+  EXPECT_EQ(b.substr(8, 1), "\x0C");  // the program's name at 8-20
+  EXPECT_EQ(b.substr(21, 2), std::string_view("\0\x20", 2));  // the empty string at 21, the comment from 22
+  EXPECT_EQ(b.substr(55, 3), "\x4B\x10\x01");  // the two numbers and the byte 1 at 55-57
   EXPECT_EQ(b.substr(58, 1), "\x78");        // score layout from 58
   EXPECT_EQ(b.substr(191, 2), std::string_view("\0\x31", 2));  // ... to 191; settings from 192
   EXPECT_EQ(b.substr(265, 4), std::string_view("\xFE\xD0\x07\0", 4));  // ... to 267; the count at 268
-  EXPECT_EQ(t.score.FONTINDEXUSED[TIMES_12], 1);
-  EXPECT_EQ(t.score.FONTINDEXUSED[TIMES_10], 2);
-  EXPECT_EQ(t.score.FONTCOUNT, 2);
+  EXPECT_EQ(t.w.fonts().number(Font::Times12), 1);
+  EXPECT_EQ(t.w.fonts().number(Font::Times10), 2);
+  EXPECT_EQ(t.w.fonts().count(), 2);
 }
 
 TEST(ScoreFile, LayoutBlockIs134BytesAndStaveLayoutsAre25) {
   Writer t;
-  t.w.WRITESCORELAYOUT();
+  t.w.write_score_layout();
   EXPECT_EQ(t.sink.size(), 134u);
   t.sink.take();
-  t.w.WRITESTAVELAYOUT(2);
+  t.w.write_staff_layout(2);
   EXPECT_EQ(t.bytes(), "01 02 00 04 06 00 03 07 58 00 00 50 00 07 53 74 61 76 65 20 32 00 00 00 00");
   t.sink.take();
-  t.w.WRITESTAVELAYOUT(12);
+  t.w.write_staff_layout(12);
   EXPECT_EQ(t.bytes(), "01 02 00 04 06 00 03 07 58 00 00 50 00 08 53 74 61 76 65 20 31 32 00 00 00 00");
 }
 
-// A system: one staff (4/4, TOPDIST 12), one voice of clef,
+// A system: one staff (4/4, top_distance 12), one voice of clef,
 // meter, quarter rest and single bar line.
 void build_example_system(ScoreData& s) {
-  s.ADDSYSTEM();
-  s.ADDSTAVE(12);
-  s.PACTSTAVE->MULT = 4;
-  s.PACTSTAVE->QUOT = 4;
-  s.PACTSTAVE->ALLABREVE = false;
-  s.ADDCLEF(SOPRAN);
-  s.ADDMETER(4, 4, false);
-  s.ADDREST(64);
-  s.ADDBAR(BAR_SINGLE);
+  s.add_system();
+  s.add_staff(12);
+  s.current_staff()->meter_numerator = 4;
+  s.current_staff()->meter_denominator = 4;
+  s.current_staff()->alla_breve = false;
+  s.add_clef(Clef::Treble);
+  s.add_meter(4, 4, false);
+  s.add_rest(64);
+  s.add_bar_line(BarLine::Single);
 }
 
 const std::string kExampleSystem = norm(R"(
@@ -94,17 +94,17 @@ const std::string kExampleSystem = norm(R"(
 TEST(ScoreFile, TheSystemExample) {
   Writer t;
   build_example_system(t.score);
-  t.w.WRITESCORE();
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " + kExampleSystem + " " + kTail);
 }
 
 TEST(ScoreFile, ImplicitStaffHasTopDistanceZero) {
   Writer t;
-  t.score.ADDREST(64);  // creates system, staff (TOPDIST 0) and voice
-  t.score.PACTSTAVE->MULT = 3;
-  t.score.PACTSTAVE->QUOT = 8;
-  t.score.PACTSTAVE->ALLABREVE = false;
-  t.w.WRITESCORE();
+  t.score.add_rest(64);  // creates system, staff (top_distance 0) and voice
+  t.score.current_staff()->meter_numerator = 3;
+  t.score.current_staff()->meter_denominator = 8;
+  t.score.current_staff()->alla_breve = false;
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " +
                            norm("53 00 00 FF 02 78 00 00 12 01"
                                 " 56 03 04 00 00 00 00 00 01"
@@ -114,17 +114,17 @@ TEST(ScoreFile, ImplicitStaffHasTopDistanceZero) {
 
 TEST(ScoreFile, TempoBeamingAndAllaBreveOfSystemsAndStaves) {
   Writer t;
-  t.score.ADDSYSTEM();
-  t.score.PACTSYSTEM->TEMPO = 300;
-  t.score.PACTSYSTEM->BEAMMODE = 3;
-  t.score.ADDSTAVE(12);
-  t.score.PACTSTAVE->MULT = 2;
-  t.score.PACTSTAVE->QUOT = 2;
-  t.score.PACTSTAVE->ALLABREVE = true;
-  t.score.ADDVOICE();
-  t.score.ADDSYSTEM();  // a system without staves
-  t.score.PACTSYSTEM->TEMPO = 253;
-  t.w.WRITESCORE();
+  t.score.add_system();
+  t.score.current_system()->tempo = 300;
+  t.score.current_system()->beam_mode = 3;
+  t.score.add_staff(12);
+  t.score.current_staff()->meter_numerator = 2;
+  t.score.current_staff()->meter_denominator = 2;
+  t.score.current_staff()->alla_breve = true;
+  t.score.add_voice();
+  t.score.add_system();  // a system without staves
+  t.score.current_system()->tempo = 253;
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 02 " +
                            norm("53 00 00 FF 03 FE 2C 01 00 00 12 01"
                                 " 56 02 82 00 0C 00 00 00 01"
@@ -136,18 +136,18 @@ TEST(ScoreFile, TempoBeamingAndAllaBreveOfSystemsAndStaves) {
 TEST(ScoreFile, SeveralStavesAndVoices) {
   Writer t;
   ScoreData& s = t.score;
-  s.ADDSTAVE(12);
-  s.PACTSTAVE->MULT = 4;
-  s.PACTSTAVE->QUOT = 4;
-  s.ADDVOICE();
-  s.ADDBAR(BAR_DOUBLE);
-  s.ADDVOICE();
-  s.ADDKEY(7);
-  s.ADDSTAVE(130);
-  s.PACTSTAVE->MULT = 6;
-  s.PACTSTAVE->QUOT = 8;
-  s.ADDCLEF(BASS);
-  t.w.WRITESCORE();
+  s.add_staff(12);
+  s.current_staff()->meter_numerator = 4;
+  s.current_staff()->meter_denominator = 4;
+  s.add_voice();
+  s.add_bar_line(BarLine::Double);
+  s.add_voice();
+  s.add_key_signature(7);
+  s.add_staff(130);
+  s.current_staff()->meter_numerator = 6;
+  s.current_staff()->meter_denominator = 8;
+  s.add_clef(Clef::Bass);
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " +
                            norm("53 00 00 FF 02 78 00 00 12 02"
                                 " 56 04 03 00 0C 00 00 00 02"
@@ -160,11 +160,11 @@ TEST(ScoreFile, SeveralStavesAndVoices) {
 
 TEST(ScoreFile, VoiceCountIsACompactSignedInteger) {
   Writer t;
-  t.score.ADDSTAVE(12);
-  t.score.PACTSTAVE->MULT = 4;
-  t.score.PACTSTAVE->QUOT = 4;
-  for (int i = 0; i < 127; ++i) t.score.ADDVOICE();
-  t.w.WRITESCORE();
+  t.score.add_staff(12);
+  t.score.current_staff()->meter_numerator = 4;
+  t.score.current_staff()->meter_denominator = 4;
+  for (int i = 0; i < 127; ++i) t.score.add_voice();
+  t.w.write_score(t.score.tree());
   std::string voices;
   for (int i = 0; i < 127; ++i) voices += " 43 0A 01 01 00 00 00";
   EXPECT_EQ(t.bytes(),
@@ -173,12 +173,12 @@ TEST(ScoreFile, VoiceCountIsACompactSignedInteger) {
 
 TEST(ScoreFile, OtherCountsAreCompactUnsignedIntegers) {
   Writer t;
-  t.score.ADDSTAVE(12);
-  t.score.PACTSTAVE->MULT = 4;
-  t.score.PACTSTAVE->QUOT = 4;
-  for (int i = 0; i < 200; ++i) t.score.ADDBAR(BAR_SINGLE);
-  for (int i = 1; i < 300; ++i) t.score.ADDSYSTEM();
-  t.w.WRITESCORE();
+  t.score.add_staff(12);
+  t.score.current_staff()->meter_numerator = 4;
+  t.score.current_staff()->meter_denominator = 4;
+  for (int i = 0; i < 200; ++i) t.score.add_bar_line(BarLine::Single);
+  for (int i = 1; i < 300; ++i) t.score.add_system();
+  t.w.write_score(t.score.tree());
   std::string bars;
   for (int i = 0; i < 200; ++i) bars += " 05 00 00 00";
   std::string empty_systems;
@@ -191,26 +191,26 @@ TEST(ScoreFile, OtherCountsAreCompactUnsignedIntegers) {
 TEST(ScoreFile, TextFontsTakeNumbersFromThreeInTheOrderMet) {
   Writer t;
   ScoreData& s = t.score;
-  auto text = [&](TFONT f, const char* str) {
-    s.ADDDRAWOBJECT(T_SIMPLETEXTOBJ);
-    s.PACTDRAWOBJECT->STSTRING = str;
-    s.PACTDRAWOBJECT->STFONTINDEX = f;
+  auto text = [&](Font f, const char* str) {
+    DrawObject& d = s.add_draw_object(DrawObjectKind::SimpleText);
+    d.text = str;
+    d.font = f;
   };
-  s.ADDSTAVE(12);
-  s.PACTSTAVE->MULT = 4;
-  s.PACTSTAVE->QUOT = 4;
-  text(ARIAL_08, "A");
-  text(TIMES_12, "B");
-  s.ADDREST(64);
-  s.APPLYDRAWOBJECTS(s.PACTNOTEOBJECT);
-  s.ADDSYSTEM();
-  s.ADDSTAVE(0);
-  s.PACTSTAVE->MULT = 4;
-  s.PACTSTAVE->QUOT = 4;
-  text(ARIAL_08, "C");
-  s.ADDREST(64);
-  s.APPLYDRAWOBJECTS(s.PACTNOTEOBJECT);
-  t.w.WRITESCORE();
+  s.add_staff(12);
+  s.current_staff()->meter_numerator = 4;
+  s.current_staff()->meter_denominator = 4;
+  text(Font::Arial8, "A");
+  text(Font::Times12, "B");
+  s.add_rest(64);
+  s.attach_pending_draw_objects(s.last_note_object());
+  s.add_system();
+  s.add_staff(0);
+  s.current_staff()->meter_numerator = 4;
+  s.current_staff()->meter_denominator = 4;
+  text(Font::Arial8, "C");
+  s.add_rest(64);
+  s.attach_pending_draw_objects(s.last_note_object());
+  t.w.write_score(t.score.tree());
   const std::string head = "03 00 00 00 3E 00 00 E0 00 00 00";
   EXPECT_EQ(t.bytes(), kHead + " 02 " +
                            norm("53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 01 43 0A 01 01 00 00 01"
@@ -223,23 +223,23 @@ TEST(ScoreFile, TextFontsTakeNumbersFromThreeInTheOrderMet) {
                                 "  00 00 00 42 01 " +
                                 head + " 03 01 43  00") +
                            " " + kTail);
-  EXPECT_EQ(s.FONTINDEXUSED[ARIAL_08], 3);
-  EXPECT_EQ(s.FONTCOUNT, 3);
+  EXPECT_EQ(t.w.fonts().number(Font::Arial8), 3);
+  EXPECT_EQ(t.w.fonts().count(), 3);
 }
 
 TEST(ScoreFile, ListsAreWalkedByTheirCount) {
   Writer t;
   ScoreData& s = t.score;
-  s.ADDSTAVE(12);
-  s.PACTSTAVE->MULT = 4;
-  s.PACTSTAVE->QUOT = 4;
-  s.ADDBAR(BAR_SINGLE);
-  s.ADDBAR(BAR_DOUBLE);
-  s.ADDBAR(BAR_END);
-  s.PACTVOICE->QNOTEOBJECT.COUNT = 2;  // the third bar is not taken
-  s.ADDSYSTEM();
-  s.VSCORE.QSYSTEM.COUNT = 1;  // nor the second system
-  t.w.WRITESCORE();
+  s.add_staff(12);
+  s.current_staff()->meter_numerator = 4;
+  s.current_staff()->meter_denominator = 4;
+  s.add_bar_line(BarLine::Single);
+  s.add_bar_line(BarLine::Double);
+  s.add_bar_line(BarLine::End);
+  s.current_voice()->note_objects.count = 2;  // the third bar is not taken
+  s.add_system();
+  const_cast<Score&>(s.tree()).systems.count = 1;  // nor the second system
+  t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " +
                            norm("53 00 00 FF 02 78 00 00 12 01 56 04 03 00 0C 00 00 00 01 43 0A 01 01 00 00 02"
                                 " 05 00 00 00 05 00 00 01") +
@@ -249,50 +249,51 @@ TEST(ScoreFile, ListsAreWalkedByTheirCount) {
 TEST(ScoreFile, ANextBeyondTheLastNoteObjectIsNotFollowed) {
   Writer t;
   ScoreData& s = t.score;
-  s.ADDSTAVE(12);
-  s.PACTSTAVE->MULT = 4;
-  s.PACTSTAVE->QUOT = 4;
-  s.ADDBAR(BAR_SINGLE);
-  s.FONTINDEXUSED[TIMES_12] = 1;  // as after the score layout block
-  // A NEXT that must never be followed.
-  s.PACTNOTEOBJECT->NEXT = reinterpret_cast<PNOTEOBJECT>(uintptr_t{0x10});
-  t.w.WRITEVOICE(s.PACTVOICE);
-  s.PACTNOTEOBJECT->NEXT = nullptr;
+  s.add_staff(12);
+  s.current_staff()->meter_numerator = 4;
+  s.current_staff()->meter_denominator = 4;
+  s.add_bar_line(BarLine::Single);
+  t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+  t.sink.take();
+  // A next that must never be followed.
+  s.last_note_object()->next = reinterpret_cast<NoteObject*>(uintptr_t{0x10});
+  t.w.write_voice(s.current_voice());
+  s.last_note_object()->next = nullptr;
   EXPECT_EQ(t.bytes(), "43 0A 01 01 00 00 01 05 00 00 00");
 }
 
 TEST(ScoreFile, SystemBeamModeOutsideAByteFails) {
   Writer t;
-  t.score.ADDSYSTEM();
-  t.score.PACTSYSTEM->BEAMMODE = 256;
-  EXPECT_EQ(reason_of([&] { t.w.WRITESCORE(); }), "beaming mode of a system 256 is too large (at most 255)");
+  t.score.add_system();
+  t.score.current_system()->beam_mode = 256;
+  EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), "beaming mode of a system 256 is too large (at most 255)");
   EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF");
 }
 
 TEST(ScoreFile, NegativeTempoFails) {
   Writer t;
-  t.score.ADDSYSTEM();
-  t.score.PACTSYSTEM->TEMPO = -5;
-  EXPECT_EQ(reason_of([&] { t.w.WRITESCORE(); }), "tempo -5 is negative");
+  t.score.add_system();
+  t.score.current_system()->tempo = -5;
+  EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), "tempo -5 is negative");
   EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF 02");
 }
 
 TEST(ScoreFile, StaffMeterNumeratorOutsideAByteFails) {
   Writer t;
-  t.score.ADDSTAVE(12);
-  t.score.PACTSTAVE->MULT = 300;
-  t.score.PACTSTAVE->QUOT = 4;
-  EXPECT_EQ(reason_of([&] { t.w.WRITESCORE(); }), "meter numerator 300 is too large (at most 255)");
+  t.score.add_staff(12);
+  t.score.current_staff()->meter_numerator = 300;
+  t.score.current_staff()->meter_denominator = 4;
+  EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), "meter numerator 300 is too large (at most 255)");
   EXPECT_EQ(t.bytes(), kHead + " 01 53 00 00 FF 02 78 00 00 12 01 56");
 }
 
 TEST(ScoreFile, NoteFailureInsideASystemLeavesTheBytesBeforeIt) {
   Writer t;
   build_example_system(t.score);
-  TNOTEARRAY a;
-  a.COUNT = 1;
-  t.score.ADDCHORD(a, 1024, false);
-  EXPECT_EQ(reason_of([&] { t.w.WRITESCORE(); }), "duration 1024 is too long for a note");
+  ChordNotes a;
+  a.count = 1;
+  t.score.add_chord(a, 1024, false);
+  EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), "duration 1024 is too long for a note");
   // The voice count is 5 now; everything up to the chord's dot byte is there.
   std::string expected = kExampleSystem;
   expected.replace(expected.find("43 0A 01 01 00 00 04"), 20, "43 0A 01 01 00 00 05");
@@ -308,12 +309,12 @@ class FlushSink : public MemorySink {
 
 TEST(ScoreFile, OpenWriteClose) {
   ScoreData score;
-  WriteCapella w(score);
+  ScoreWriter w;
   FlushSink sink;
-  w.OPENCAPELLAFILE(sink);
-  w.WRITESCORE();
+  w.open(sink);
+  w.write_score(score.tree());
   EXPECT_EQ(sink.flushes, 0);
-  w.CLOSECAPELLAFILE();
+  w.close();
   EXPECT_EQ(sink.flushes, 1);
   EXPECT_EQ(sink.size(), 273u);
   EXPECT_EQ(sink.bytes().substr(0, 8), "cap3-v:a");

@@ -58,11 +58,11 @@ std::string reason_of(F f) {
 
 // A score, a writer and the memory sink it writes to.
 struct Writer {
-  Writer() { w.OPENCAPELLAFILE(sink); }
+  Writer() { w.open(sink); }
   std::string bytes() const { return hex(sink.bytes()); }
   ScoreData score;
   MemorySink sink;
-  WriteCapella w{score};
+  ScoreWriter w;
 };
 
 }  // namespace brevane::testing

@@ -1,71 +1,101 @@
-// The Capella writer: walks a finished score tree once, from VSCORE down, and
-// writes the score file front to back into a byte sink.
+// The score file writer: walks a finished score tree once, from its root
+// down, and writes the score file front to back into a byte sink.
 //
 // The operations are named after what they write: value encodings
 // (Encoding.h), fonts and drawing objects (DrawObjects.cpp), note objects
-// (NoteObjects.cpp) and the file (ScoreFile.cpp).  Every failure raises ConversionError with the
-// bytes before it already in the sink; nothing is patched afterwards.
+// (NoteObjects.cpp) and the file (ScoreFile.cpp).  Every failure raises
+// ConversionError with the bytes before it already in the sink; nothing is
+// patched afterwards.
 //
-// Lists of systems, staves, voices and note objects are walked by their COUNT
-// from HEAD (NEXT is never tested for nil); a drawing-object list is walked
-// along NEXT until nil, its count byte being the queue's COUNT.
+// Lists of systems, staves, voices and note objects are walked by their count
+// from the head (`next` is never tested for nil); a drawing-object list is
+// walked along `next` until nil, its count byte being the queue's count.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "../ScoreData/ByteSink.h"
+#include "../ScoreData/Failure.h"
 #include "../ScoreData/ScoreData.h"
 #include "Encoding.h"
 
 namespace brevane {
 
-class WriteCapella {
+// Which fonts the file has defined so far: a font gets the next number at
+// its first use, when its record is written; later uses write the number.
+class FontTable {
  public:
-  // Reads `score` (and keeps its font table up to date); never changes the tree.
-  // Empties the font table: the writer's initialisation.
-  explicit WriteCapella(ScoreData& score);
-  WriteCapella(const WriteCapella&) = delete;
-  WriteCapella& operator=(const WriteCapella&) = delete;
+  // The font's number in the file, 0 while it has none.
+  int16_t number(Font f) const { return numbers_[static_cast<int>(f)]; }
+  int16_t count() const { return count_; }
+  // Gives `f` the next number.
+  int16_t define(Font f) {
+    count_ = checked_int16(count_ + 1, "number of fonts");
+    numbers_[static_cast<int>(f)] = count_;
+    return count_;
+  }
 
-  void OPENCAPELLAFILE(ByteSink& out);  // every later byte goes to `out`
-  void WRITESCORE();                    // the whole file
-  void CLOSECAPELLAFILE();              // hands the last bytes on (flush)
+ private:
+  int16_t numbers_[kFontCount] = {};
+  int16_t count_ = 0;
+};
 
-  // Value encodings.  Before OPENCAPELLAFILE and after
-  // CLOSECAPELLAFILE a write fails ("the score file is not open").
-  void WRITEBYTE(uint8_t B) { put_byte(*out_, B); }
-  void WRITEWORD(uint16_t W) { put_word(*out_, W); }
-  void WRITEINTEGER(int16_t I) { put_integer(*out_, I); }
-  void WRITEUNSIGNED(int16_t I) { put_unsigned(*out_, I); }
-  void WRITESTRING(std::string_view S) { put_string(*out_, S); }
-  void WRITEBOOL(bool B) { put_bool(*out_, B); }
-  void WRITEPOINT(int16_t X, int16_t Y) { put_point(*out_, X, Y); }
+class ScoreWriter {
+ public:
+  // Starts with an empty font table.  Never changes the tree it writes.
+  ScoreWriter() = default;
+  ScoreWriter(const ScoreWriter&) = delete;
+  ScoreWriter& operator=(const ScoreWriter&) = delete;
+
+  void open(ByteSink& out);  // every later byte goes to `out`, until open() again
+  void close();              // hands the last bytes on (flush)
+
+  // The whole file: the head, the number of systems, the systems, the tail.
+  void write_score(const Score& score);
+  // The file in parts, for a score written system by system: everything
+  // before the number of systems (which defines the first two fonts), the
+  // number, each system, the four bytes after the last.
+  void write_head();
+  void write_system_count(int16_t count);
+  void write_tail();
+
+  // Value encodings.  Before open() and after close() a write fails ("the
+  // score file is not open").
+  void write_byte(uint8_t b) { put_byte(*out_, b); }
+  void write_word(uint16_t w) { put_word(*out_, w); }
+  void write_integer(int16_t i) { put_integer(*out_, i); }
+  void write_unsigned(int16_t i) { put_unsigned(*out_, i); }
+  void write_string(std::string_view s) { put_string(*out_, s); }
+  void write_bool(bool b) { put_bool(*out_, b); }
+  void write_point(int16_t x, int16_t y) { put_point(*out_, x, y); }
 
   // Fonts and drawing objects.
-  void WRITELOGFONT(TFONT FONTINDEX);
-  void WRITESLUROBJ(int16_t N);
-  void WRITEVOLTAOBJ(int16_t N);
-  void WRITESIMPLETEXTOBJ(std::string_view TXT, TFONT FONTINDEX, int16_t ALIGN, int16_t DX, int16_t DY);
-  void WRITEBRACKETOBJ(int16_t N);
-  void WRITEDRAWOBJARRAY(const TNOTEOBJECT* O);
+  void write_font(Font font);  // its record at its first use, its number afterwards
+  void write_slur(int16_t span);
+  void write_repeat_ending(int16_t number);
+  void write_text(std::string_view text, Font font, int16_t align, int16_t dx, int16_t dy);
+  void write_tuplet_bracket(int16_t number);
+  void write_draw_objects(const NoteObject* o);
 
-  // Durational and staff-sign objects.
-  void WRITEBASICDURATIONALOBJ(const TNOTEOBJECT* O);
-  void WRITEREST(const TNOTEOBJECT* R);
-  void WRITECHORD(const TNOTEOBJECT* C);
-  void WRITEMETER(int16_t NUM, int16_t D, bool ALLABREVE);
-  void WRITEBAR(TBAR B);
-  void WRITEKEY(int16_t K);
-  void WRITECLEF(TCLEF C);
-  void WRITENOTEOBJECT(const TNOTEOBJECT* O);
+  // Durational objects and staff signs.
+  void write_durational(const NoteObject* o);  // the part rests and chords share
+  void write_rest(const NoteObject* rest);
+  void write_chord(const NoteObject* chord);
+  void write_meter(int16_t numerator, int16_t denominator, bool alla_breve);
+  void write_bar_line(BarLine kind);
+  void write_key_signature(int16_t key);
+  void write_clef(Clef clef);
+  void write_note_object(const NoteObject* o);
 
   // The score file.
-  void WRITESCORELAYOUT();
-  void WRITESTAVELAYOUT(int16_t N);
-  void WRITESYSTEM(const TSYSTEM* S);
-  void WRITESTAVE(const TSTAVE* S);
-  void WRITEVOICE(const TVOICE* V);
+  void write_score_layout();
+  void write_staff_layout(int16_t number);
+  void write_system(const System* s);
+  void write_staff(const Staff* s);
+  void write_voice(const Voice* v);
+
+  const FontTable& fonts() const { return fonts_; }
 
  private:
   // The sink of a writer whose file is not open: it has no room, so the
@@ -78,28 +108,29 @@ class WriteCapella {
 
   // The most bytes a font takes (a font record with its name).
   static constexpr size_t kFontRoom = 64;
-  // WRITELOGFONT and WRITEMETER into a record that has room for them.
-  void write_logfont(Record& r, TFONT FONTINDEX);
+  // write_font into a record that has room for it.
+  void put_font_record(Record& r, Font font);
   // The same for a font met before (one byte), inline; a font's first use is
-  // written by WRITELOGFONT, after which `room` bytes are reserved again.
-  BREVANE_INLINE void put_font(Record& r, TFONT FONTINDEX, size_t room) {
-    if (FONTINDEX <= LASTFONT && score_.FONTINDEXUSED[FONTINDEX] > 0) {
-      r.byte(narrow_to_byte(score_.FONTINDEXUSED[FONTINDEX], "font number"));
+  // written by write_font, after which `room` bytes are reserved again.
+  BREVANE_INLINE void put_font(Record& r, Font font, size_t room) {
+    if (font <= Font::Last && fonts_.number(font) > 0) {
+      r.byte(narrow_to_byte(fonts_.number(font), "font number"));
       return;
     }
     r.suspend();
-    WRITELOGFONT(FONTINDEX);
+    write_font(font);
     r.resume(room);
   }
-  static BREVANE_INLINE void write_meter(Record& r, int16_t NUM, int16_t D, bool ALLABREVE) {
-    r.byte(narrow_to_byte(NUM, "meter numerator"));
-    int N = 1;
-    for (int M = D; M > 1; M /= 2) ++N;
-    if (ALLABREVE) N += 128;
-    r.byte(static_cast<uint8_t>(N));  // at most 15 + 128
+  static BREVANE_INLINE void put_meter(Record& r, int16_t numerator, int16_t denominator, bool alla_breve) {
+    r.byte(narrow_to_byte(numerator, "meter numerator"));
+    // The denominator as the number of halvings down to 1, plus one.
+    int code = 1;
+    for (int d = denominator; d > 1; d /= 2) ++code;
+    if (alla_breve) code += 128;
+    r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }
 
-  ScoreData& score_;
+  FontTable fonts_;
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
 };

@@ -109,8 +109,8 @@ size_t systems_of(const std::string& abc) {
   ScoreData score;
   MemorySink console;
   MemorySource source(abc);
-  read_abc(score, source, console);
-  return static_cast<size_t>(score.VSCORE.QSYSTEM.COUNT);
+  read_abc(score, source, false, console);
+  return static_cast<size_t>(score.tree().systems.count);
 }
 
 }  // namespace

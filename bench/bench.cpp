@@ -61,11 +61,10 @@ Measured measure(TuneBook book, bool debug = false) {
   m.debug = debug;
   try {
     ScoreData score;
-    score.DEBUGMODE = debug;
     DiscardSink console;
     MemorySource source(m.book.abc);
-    read_abc(score, source, console);
-    m.systems = static_cast<size_t>(score.VSCORE.QSYSTEM.COUNT);
+    read_abc(score, source, debug, console);
+    m.systems = static_cast<size_t>(score.tree().systems.count);
     m.note_objects = score.note_object_count();
     m.draw_objects = score.draw_object_count();
     m.tree_bytes = score.tree_bytes();
@@ -107,8 +106,8 @@ void read_only(benchmark::State& st, const Measured* m) {
   for (auto _ : st) {
     ScoreData score;
     MemorySource source(m->book.abc);
-    read_abc(score, source, console);
-    benchmark::DoNotOptimize(score.VSCORE.QSYSTEM.COUNT);
+    read_abc(score, source, false, console);
+    benchmark::DoNotOptimize(score.tree().systems.count);
   }
   report(st, *m, m->book.abc.size());
 }
@@ -117,7 +116,7 @@ void write_only(benchmark::State& st, const Measured* m) {
   ScoreData score;
   DiscardSink console;
   MemorySource source(m->book.abc);
-  read_abc(score, source, console);
+  read_abc(score, source, false, console);
   for (auto _ : st) {
     MemorySink out(expected_score_size(score));
     write_score(score, out);

@@ -9,46 +9,46 @@
 
 namespace brevane {
 
-ARGUMENTS scan_arguments(const std::vector<std::string_view>& args) {
-  ARGUMENTS a;
-  for (std::string_view S : args) {
-    if (S.empty()) break;  // an empty argument ends the list
-    if (S[0] == '/') {
-      if (S.size() >= 2 && (S[1] == 'D' || S[1] == 'd')) a.DEBUGMODE = true;
+Arguments scan_arguments(const std::vector<std::string_view>& args) {
+  Arguments a;
+  for (std::string_view arg : args) {
+    if (arg.empty()) break;  // an empty argument ends the list
+    if (arg[0] == '/') {
+      if (arg.size() >= 2 && (arg[1] == 'D' || arg[1] == 'd')) a.debug = true;
     } else {
-      a.S1.assign(S);
+      a.input_name.assign(arg);
     }
   }
   return a;
 }
 
-ARGUMENTS scan_arguments(int argc, const char* const* argv) {
+Arguments scan_arguments(int argc, const char* const* argv) {
   std::vector<std::string_view> args;
-  for (int I = 1; I < argc; ++I) args.emplace_back(argv[I]);
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return scan_arguments(args);
 }
 
-std::string_view extension_of(std::string_view S1) {
-  for (size_t i = S1.size(); i-- > 0;) {
-    char c = S1[i];
-    if (c == '.') return S1.substr(i);
+std::string_view extension_of(std::string_view name) {
+  for (size_t i = name.size(); i-- > 0;) {
+    char c = name[i];
+    if (c == '.') return name.substr(i);
     if (c == '/' || c == '\\' || c == ':') break;
   }
   return {};
 }
 
-std::string output_name(std::string_view S1) {
-  std::string S2(S1.substr(0, S1.size() - extension_of(S1).size()));
-  S2 += ".cap";
-  return S2;
+std::string output_name(std::string_view input_name) {
+  std::string name(input_name.substr(0, input_name.size() - extension_of(input_name).size()));
+  name += ".cap";
+  return name;
 }
 
-bool is_capella_name(std::string_view S1) {
-  std::string_view E = extension_of(S1);
-  if (E.size() != 4) return false;
+bool is_capella_name(std::string_view name) {
+  std::string_view extension = extension_of(name);
+  if (extension.size() != 4) return false;
   static constexpr char kCap[] = ".cap";
   for (size_t i = 0; i < 4; ++i) {
-    char c = E[i];
+    char c = extension[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c != kCap[i]) return false;
   }
@@ -94,23 +94,23 @@ int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSi
   out.line(kBannerVersion);
   out.line(kBannerNotice);
 
-  ARGUMENTS a = scan_arguments(args);
-  std::string S1 = std::move(a.S1);
-  if (S1.empty()) {
+  Arguments a = scan_arguments(args);
+  std::string input = std::move(a.input_name);
+  if (input.empty()) {
     out.write("ABC File: ");
     out.flush();
-    S1 = in.read_line();
+    input = in.read_line();
   }
 
-  if (!input_exists(S1)) {
-    out.line(">>> Inputfile " + S1 + " does not exist!");
-  } else if (is_capella_name(S1)) {
-    out.line(capella_input_refusal(S1));
+  if (!input_exists(input)) {
+    out.line(">>> Inputfile " + input + " does not exist!");
+  } else if (is_capella_name(input)) {
+    out.line(capella_input_refusal(input));
   } else {
-    run_conversion(S1, output_name(S1), a.DEBUGMODE, out, err);
+    run_conversion(input, output_name(input), a.debug, out, err);
   }
 
-  if (!a.DEBUGMODE) {
+  if (!a.debug) {
     out.line(">>> Press Enter to continue");
     out.flush();
     in.skip_line();

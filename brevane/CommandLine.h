@@ -19,9 +19,9 @@ inline constexpr std::string_view kBannerVersion = "Version 1.02 2002/11/03";
 inline constexpr std::string_view kBannerNotice = "Converts ABC tune files into score files.";
 
 // What the arguments ask for.
-struct ARGUMENTS {
-  std::string S1;          // the input name; empty when no argument names a file
-  bool DEBUGMODE = false;  // an option whose second character is D or d was given
+struct Arguments {
+  std::string input_name;  // empty when no argument names a file
+  bool debug = false;      // an option whose second character is D or d was given
 };
 
 // The argument scan over the arguments after the program name.  An argument
@@ -29,19 +29,19 @@ struct ARGUMENTS {
 // switches debug mode on, all others are ignored.  Every other argument is a
 // file name, and the last one wins.  The scan stops at the first empty
 // argument.  Names are kept whole, however long.
-ARGUMENTS scan_arguments(const std::vector<std::string_view>& args);
-ARGUMENTS scan_arguments(int argc, const char* const* argv);
+Arguments scan_arguments(const std::vector<std::string_view>& args);
+Arguments scan_arguments(int argc, const char* const* argv);
 
-// The extension `E` of a name: from the last full stop to the end, provided no
+// The extension of a name: from the last full stop to the end, provided no
 // slash, backslash or colon follows that full stop; otherwise empty.
-std::string_view extension_of(std::string_view S1);
+std::string_view extension_of(std::string_view name);
 
-// The output name `S2`: the input name less its extension, plus ".cap".
-std::string output_name(std::string_view S1);
+// The output name: the input name less its extension, plus ".cap".
+std::string output_name(std::string_view input_name);
 
 // True when the extension is ".cap" in any capitals: the output name would
 // then be the input itself, so the program refuses to convert it.
-bool is_capella_name(std::string_view S1);
+bool is_capella_name(std::string_view name);
 
 // The line that refuses such an input.
 std::string capella_input_refusal(std::string_view input_name);

@@ -12,7 +12,7 @@ namespace {
 struct ScanCase {
   const char* what;
   std::vector<std::string_view> args;
-  std::string S1;
+  std::string input_name;
   bool debug;
 };
 
@@ -38,25 +38,25 @@ TEST(ArgumentScan, Table) {
       {"names are never cut", {long_name}, long_name, false},
   };
   for (const ScanCase& c : cases) {
-    ARGUMENTS a = scan_arguments(c.args);
-    EXPECT_EQ(a.S1, c.S1) << c.what;
-    EXPECT_EQ(a.DEBUGMODE, c.debug) << c.what;
+    Arguments a = scan_arguments(c.args);
+    EXPECT_EQ(a.input_name, c.input_name) << c.what;
+    EXPECT_EQ(a.debug, c.debug) << c.what;
   }
 }
 
 TEST(ArgumentScan, FromArgvSkipsTheProgramName) {
   const char* argv[] = {"brevane", "/D", "first.abc", "second.abc", nullptr};
-  ARGUMENTS a = scan_arguments(4, argv);
-  EXPECT_EQ(a.S1, "second.abc");
-  EXPECT_TRUE(a.DEBUGMODE);
+  Arguments a = scan_arguments(4, argv);
+  EXPECT_EQ(a.input_name, "second.abc");
+  EXPECT_TRUE(a.debug);
   const char* alone[] = {"/D", nullptr};  // argv[0] is never scanned, whatever it holds
-  EXPECT_FALSE(scan_arguments(1, alone).DEBUGMODE);
+  EXPECT_FALSE(scan_arguments(1, alone).debug);
 }
 
 struct NameCase {
-  std::string S1;
-  std::string E;
-  std::string S2;
+  std::string input_name;
+  std::string extension;
+  std::string output_name;
 };
 
 TEST(OutputName, Table) {
@@ -80,14 +80,14 @@ TEST(OutputName, Table) {
       {long_stem + ".abc", ".abc", long_stem + ".cap"},  // the whole name, not cut at 255
   };
   for (const NameCase& c : cases) {
-    EXPECT_EQ(extension_of(c.S1), c.E) << c.S1;
-    EXPECT_EQ(output_name(c.S1), c.S2) << c.S1;
+    EXPECT_EQ(extension_of(c.input_name), c.extension) << c.input_name;
+    EXPECT_EQ(output_name(c.input_name), c.output_name) << c.input_name;
   }
 }
 
 TEST(OutputName, CapellaInputIsRecognisedInAnyCapitals) {
   struct {
-    const char* S1;
+    const char* input_name;
     bool refused;
   } const cases[] = {
       {"x.cap", true},      {"X.CAP", true},      {"x.Cap", true},       {"x.cAP", true},
@@ -95,7 +95,7 @@ TEST(OutputName, CapellaInputIsRecognisedInAnyCapitals) {
       {"x.capx", false},    {"x.ca", false},      {"x.abc", false},      {"dir.cap/x", false},
       {"dir.cap\\x", false}, {"xcap", false},      {"x.c@p", false},      {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_capella_name(c.S1), c.refused) << c.S1;
+  for (const auto& c : cases) EXPECT_EQ(is_capella_name(c.input_name), c.refused) << c.input_name;
 }
 
 // A pipe whose write end has been filled with `text` and closed.

@@ -1,6 +1,9 @@
 #include "Conversion.h"
 
+#include <optional>
+
 #include "../ABC_Parser/ABC_Parser.h"
+#include "../ScoreData/BlockSink.h"
 #include "../WriteCapella/WriteCapella.h"
 #include "OutputFile.h"
 
@@ -13,20 +16,85 @@ std::string short_line(std::string s) {
   return s;
 }
 
-}  // namespace
+// The score file written while the input is read: each system is encoded as
+// soon as it is complete, and the file's head and the number of systems go
+// in front once the number is known.  A failure of the writer does not stop
+// the reading (the reader's own failure, if any, is the one reported); the
+// writer's first failure is raised by finish().
+class ScoreEncoder : public SystemConsumer {
+ public:
+  ScoreEncoder() {
+    writer_.open(head_);
+    writer_.write_head();
+    writer_.open(body_);
+  }
 
-void read_abc(ScoreData& score, ByteSource& abc, ByteSink& console) {
-  ABC_Parser reader(score, console);
-  reader.OPENABCFILE(abc);
-  reader.PARSE_ABCMUSIC();
-  reader.CLOSEABCFILE();
+  void take(const System& system) override {
+    ++systems_;
+    if (failure_) return;
+    try {
+      writer_.write_system(&system);
+    } catch (const ConversionError& e) {
+      failure_.emplace(e);
+    }
+  }
+
+  // Raises the writer's first failure, or completes the file.
+  void finish() {
+    if (failure_) throw *failure_;
+    writer_.open(count_);
+    writer_.write_system_count(checked_int16(systems_, "number of systems"));
+    writer_.open(body_);
+    writer_.write_tail();
+    writer_.close();
+  }
+
+  // The whole file, once finished; the score's bytes are freed on the way.
+  void move_to(ByteSink& out) {
+    out.write(head_.bytes());
+    out.write(count_.bytes());
+    body_.move_to(out);
+  }
+  std::string take_bytes() {
+    std::string bytes;
+    bytes.reserve(head_.size() + count_.size() + body_.size());
+    bytes.append(head_.bytes());
+    bytes.append(count_.bytes());
+    body_.move_to(bytes);
+    return bytes;
+  }
+
+ private:
+  ScoreWriter writer_;
+  MemorySink head_;
+  MemorySink count_;
+  BlockSink body_;
+  int systems_ = 0;
+  std::optional<ConversionError> failure_;
+};
+
+// Reads the whole of `abc` into a score model that hands every system to
+// `encoder`.
+void read_and_encode(ByteSource& abc, bool debug, ByteSink& console, ScoreEncoder& encoder) {
+  ScoreData score(encoder);
+  read_abc(score, abc, debug, console);
+  score.finish();
 }
 
-void write_score(ScoreData& score, ByteSink& out) {
-  WriteCapella writer(score);
-  writer.OPENCAPELLAFILE(out);
-  writer.WRITESCORE();
-  writer.CLOSECAPELLAFILE();
+}  // namespace
+
+void read_abc(ScoreData& score, ByteSource& abc, bool debug, ByteSink& console) {
+  AbcReader reader(score, console, debug);
+  reader.open(abc);
+  reader.read_all();
+  reader.close();
+}
+
+void write_score(const ScoreData& score, ByteSink& out) {
+  ScoreWriter writer;
+  writer.open(out);
+  writer.write_score(score.tree());
+  writer.close();
 }
 
 size_t expected_score_size(const ScoreData& score) {
@@ -37,13 +105,11 @@ size_t expected_score_size(const ScoreData& score) {
 std::string convert_abc(std::string_view abc, bool debug, ByteSink& console) {
   std::string bytes;
   as_conversion([&] {
-    ScoreData score;
-    score.DEBUGMODE = debug;
+    ScoreEncoder encoder;
     MemorySource source(abc);
-    read_abc(score, source, console);
-    MemorySink out(expected_score_size(score));
-    write_score(score, out);
-    bytes = out.take();
+    read_and_encode(source, debug, console, encoder);
+    encoder.finish();
+    bytes = encoder.take_bytes();
   });
   return bytes;
 }
@@ -66,23 +132,23 @@ ConversionResult try_convert_abc(std::string_view abc, bool debug, ByteSink& con
   return r;
 }
 
-void convert_file(const std::string& S1, const std::string& S2, bool debug, ByteSink& console) {
+void convert_file(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& console) {
   as_conversion([&] {
-    ScoreData score;
-    score.DEBUGMODE = debug;
+    ScoreEncoder encoder;
     {
-      FileSource source(S1);
-      read_abc(score, source, console);
+      FileSource source(input_path);
+      read_and_encode(source, debug, console, encoder);
       source.close();  // the input is closed before the output is created
     }
-    OutputFile out(S2);
-    write_score(score, out);
+    OutputFile out(output_path);
+    encoder.finish();
+    encoder.move_to(out);
     out.commit();
   });
 }
 
-std::string diagnostic_line(const std::string& S1, const ConversionError& e) {
-  std::string s = "brevane: " + S1;
+std::string diagnostic_line(const std::string& input_path, const ConversionError& e) {
+  std::string s = "brevane: " + input_path;
   if (e.has_position()) s += ":" + std::to_string(e.line()) + ":" + std::to_string(e.column());
   s += ": ";
   s += e.reason();
@@ -101,16 +167,17 @@ void report_failed(ByteSink& out, const std::string& input_name) {
   out.line(">>> Please check the abc-file!");
 }
 
-bool run_conversion(const std::string& S1, const std::string& S2, bool debug, ByteSink& out, ByteSink& err) {
+bool run_conversion(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& out,
+                    ByteSink& err) {
   try {
     as_conversion([&] {
-      convert_file(S1, S2, debug, out);
-      report_created(out, S2);
+      convert_file(input_path, output_path, debug, out);
+      report_created(out, output_path);
     });
   } catch (const ConversionError& e) {
-    report_failed(out, S1);
+    report_failed(out, input_path);
     out.flush();
-    err.line(diagnostic_line(S1, e));
+    err.line(diagnostic_line(input_path, e));
     err.flush();
     return false;
   }

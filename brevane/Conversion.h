@@ -47,12 +47,12 @@ struct ConversionResult {
 };
 
 // The reader's half: opens `abc`, reads every tune into `score`, closes it.
-// The reader's console lines (and, with score.DEBUGMODE, the echo of the
-// input) go to `console`.
-void read_abc(ScoreData& score, ByteSource& abc, ByteSink& console);
+// The reader's console lines (or, in debug mode, the echo of the input) go
+// to `console`.
+void read_abc(ScoreData& score, ByteSource& abc, bool debug, ByteSink& console);
 
 // The writer's half: the score file of `score`, front to back, into `out`.
-void write_score(ScoreData& score, ByteSink& out);
+void write_score(const ScoreData& score, ByteSink& out);
 
 // About how many bytes the score file of `score` takes (a little more, as a
 // rule): the room a memory sink sets aside for it.
@@ -64,16 +64,18 @@ std::string convert_abc(std::string_view abc, bool debug, ByteSink& console);
 // The same, with the failure in the result instead of an exception.
 ConversionResult try_convert_abc(std::string_view abc, bool debug, ByteSink& console) noexcept;
 
-// The program's conversion: reads the file `S1` completely and closes it, then
-// writes the score to a new file beside `S2` and puts it in place of `S2` only
-// once its last byte is written.  On a failure nothing is left behind and an
-// existing `S2` is untouched.  Raises ConversionError.
-void convert_file(const std::string& S1, const std::string& S2, bool debug, ByteSink& console);
+// The program's conversion: reads the file `input_path` completely and
+// closes it, then writes the score to a new file beside `output_path` and
+// puts it in place of `output_path` only once its last byte is written.  On
+// a failure nothing is left behind and an existing output file is untouched.
+// Raises ConversionError.
+void convert_file(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& console);
 
 // The protected conversion with its report: convert_file(), then the success
 // line, or the four error lines on `out` and one diagnostic line on `err`.
 // Never throws a conversion failure; returns whether the score was written.
-bool run_conversion(const std::string& S1, const std::string& S2, bool debug, ByteSink& out, ByteSink& err);
+bool run_conversion(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& out,
+                    ByteSink& err);
 
 // The closing lines of a conversion's transcript, shared by the program and
 // the page.  After a score was made: an empty line and ">>> Capella file
@@ -86,6 +88,6 @@ void report_failed(ByteSink& out, const std::string& input_name);
 // The diagnostic line of a failure, without its line end:
 // "brevane: " + name + ":" + line + ":" + column + ": " + reason, the position
 // left out when the failure has none.
-std::string diagnostic_line(const std::string& S1, const ConversionError& e);
+std::string diagnostic_line(const std::string& input_path, const ConversionError& e);
 
 }  // namespace brevane

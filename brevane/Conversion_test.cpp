@@ -61,6 +61,59 @@ TEST(Conversion, FailuresCarryReasonAndPosition) {
   EXPECT_THROW(convert_abc(kReaderFails, false, console), ConversionError);
 }
 
+// The score read whole and then written, for comparison with the
+// conversion, which writes each system as soon as the next one begins.
+std::string read_whole_then_write(const std::string& abc) {
+  ScoreData score;
+  MemorySink console;
+  MemorySource source(abc);
+  read_abc(score, source, false, console);
+  MemorySink out;
+  write_score(score, out);
+  return std::string(out.bytes());
+}
+
+TEST(Conversion, SystemBySystemGivesTheBytesOfTheWholeTree) {
+  const std::string cases[] = {
+      kTune,
+      "",
+      // Texts, a slur and a tuplet waiting at the end of a line for the
+      // first note of the next system, across a system without any note.
+      "X:1\nT:A\nK:G\nabc \"Am\" (3\n||\n[K:F] \"x\"\n|:def:|\n\nX:2\nT:B\nM:6/8\nK:Dm\nA>B c2 \\\n[M:3/4] d|]\n",
+      // Fonts first used in later systems.
+      "X:1\nK:C\nC\nu\"a\"D\nX:2\nT:t\nC:c\nK:C\n~E\n",
+  };
+  for (const std::string& abc : cases) {
+    MemorySink console;
+    EXPECT_EQ(convert_abc(abc, false, console), read_whole_then_write(abc)) << abc;
+  }
+  // Many systems, so that the score's bytes take several blocks.
+  std::string book;
+  for (int i = 1; i <= 3000; ++i) book += "X:" + std::to_string(i) + "\nT:Tune\nK:D\n\"D\"d2fa g>fe|\n[1 d4:|]\n\n";
+  MemorySink console;
+  const std::string score = convert_abc(book, false, console);
+  EXPECT_GT(score.size(), size_t{256} << 10);
+  EXPECT_EQ(score, read_whole_then_write(book));
+}
+
+TEST(Conversion, TheWriterFailsOnlyOnceTheWholeInputIsRead) {
+  // The first tune's note is too long for the score file; the second tune
+  // is still read and shown.  A failure of the reader after it wins.
+  const std::string writer_fails = "X:1\nL:1/1\nK:C\nA4\n\nX:2\nT:Second\nK:C\nab\n";
+  MemorySink console;
+  ConversionResult r = try_convert_abc(writer_fails, false, console);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.reason, "duration 1024 is too long for a note");
+  EXPECT_FALSE(r.line != 0 || r.column != 0);
+  EXPECT_EQ(console.bytes(), "\nX:1\n\nX:2\nTitle: Second\n");
+
+  MemorySink console2;
+  ConversionResult both = try_convert_abc(writer_fails + "\nX:3\nL:40000/1\n", false, console2);
+  EXPECT_EQ(both.reason, "number 40000 does not fit in 16 bits");
+  EXPECT_EQ(both.line, 12);
+  EXPECT_EQ(console2.bytes(), "\nX:1\n\nX:2\nTitle: Second\n\nX:3\n");
+}
+
 TEST(Conversion, EveryExceptionBecomesAConversionFailure) {
   struct {
     const char* what;

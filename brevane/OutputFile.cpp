@@ -174,7 +174,9 @@ void OutputFile::write_through(const char* p, size_t n) { write_all(p, n); }
 
 void OutputFile::commit() {
   flush();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail_with("write", errno);
+  // No fsync: a successful run replaces the older score by design, the input
+  // is still there to convert again, and the file systems order a replace by
+  // rename after the writes before it.
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail_with("write", errno);

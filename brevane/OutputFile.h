@@ -27,8 +27,8 @@ class OutputFile : public ByteSink {
 
   // Hands the buffered bytes on to the temporary file.
   void flush() override;
-  // Writes out the rest, syncs and closes the temporary file and renames it to
-  // the output name.  Raises ConversionError (and removes the temporary file)
+  // Writes out the rest, closes the temporary file and renames it to the
+  // output name.  Raises ConversionError (and removes the temporary file)
   // if any of that fails.
   void commit();
 

@@ -117,9 +117,8 @@ ConversionResult convert_in_pieces(std::string_view abc, bool debug, brevane::By
   ConversionResult r;
   try {
     brevane::ScoreData score;
-    score.DEBUGMODE = debug;
     PieceSource source(abc);
-    brevane::read_abc(score, source, console);
+    brevane::read_abc(score, source, debug, console);
     brevane::MemorySink out;
     brevane::write_score(score, out);
     r.score = out.take();

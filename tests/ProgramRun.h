@@ -170,10 +170,10 @@ inline const std::string kBanner =
 inline const std::string kPause = ">>> Press Enter to continue\n";
 
 // The four lines of a failed conversion.
-inline std::string error_lines(const std::string& S1) {
-  return "\n>>> Error during conversion of file:\n>>>   " + S1 + "\n>>> Please check the abc-file!\n";
+inline std::string error_lines(const std::string& input_name) {
+  return "\n>>> Error during conversion of file:\n>>>   " + input_name + "\n>>> Please check the abc-file!\n";
 }
 
-inline std::string created_line(const std::string& S2) { return "\n>>> Capella file created: " + S2 + "\n"; }
+inline std::string created_line(const std::string& output_name) { return "\n>>> Capella file created: " + output_name + "\n"; }
 
 }  // namespace brevane::testutil

@@ -134,9 +134,9 @@ struct BadInputCase {
   Files after;      // the folder after the run
 };
 
-// The four error lines and the pause, for the input `S1`.
-std::string failed(const std::string& S1) { return error_lines(S1) + kPause; }
-std::string created(const std::string& S2) { return created_line(S2) + kPause; }
+// The four error lines and the pause, for the input `input_name`.
+std::string failed(const std::string& input_name) { return error_lines(input_name) + kPause; }
+std::string created(const std::string& output_name) { return created_line(output_name) + kPause; }
 
 std::vector<BadInputCase> bad_input_cases() {
   std::vector<BadInputCase> cases;

@@ -196,17 +196,17 @@ TEST(Conversion, LongNamesAreKeptWholeAndOnlyTheSuccessLineIsCut) {
   const std::string folder(200, 'f');
   const std::string stem(120, 's');
   ASSERT_EQ(::mkdir((d / folder).c_str(), 0755), 0);
-  const std::string S1 = folder + "/" + stem + ".abc";
-  const std::string S2 = folder + "/" + stem + ".cap";
-  d.write(S1, kTune);
-  ProgramRun ok = run_brevane({S1}, "\n", d.path());
-  std::string line = ">>> Capella file created: " + S2;
+  const std::string input_name = folder + "/" + stem + ".abc";
+  const std::string output_name = folder + "/" + stem + ".cap";
+  d.write(input_name, kTune);
+  ProgramRun ok = run_brevane({input_name}, "\n", d.path());
+  std::string line = ">>> Capella file created: " + output_name;
   EXPECT_EQ(ok.out, kBanner + kTuneConsole + "\n" + line.substr(0, 255) + "\n" + kPause);
-  EXPECT_TRUE(d.exists(S2));  // written under the whole name
+  EXPECT_TRUE(d.exists(output_name));  // written under the whole name
 
-  d.write(S1, kReaderFails);
-  ProgramRun bad = run_brevane({S1}, "\n", d.path());
-  EXPECT_EQ(bad.out, kBanner + kTuneConsole + error_lines(S1) + kPause);
+  d.write(input_name, kReaderFails);
+  ProgramRun bad = run_brevane({input_name}, "\n", d.path());
+  EXPECT_EQ(bad.out, kBanner + kTuneConsole + error_lines(input_name) + kPause);
 }
 
 }  // namespace

@@ -71,14 +71,14 @@ std::string file_head() {
       "4B 10 01"
       // score layout
       "78 80 B4 00 04 00 01 00 02 00 03");
-  h += times_new_roman_record("E0 2E");  // TIMES_12, font 1
+  h += times_new_roman_record("E0 2E");  // Font::Times12, font 1
   h += hex("03");
   for (const char* n : {"31", "32", "33"})
     h += hex(std::string("01 02 00 04 06 00 03 07 58 00 00 50 00  07 53 74 61 76 65 20") + n + "00 00 00 00");
   h += hex("00");
   // score settings
   h += hex("31 1D 94 37 00 00 00 00 02 00 01 00 10 00 00 02 07");
-  h += times_new_roman_record("10 27");  // TIMES_10, font 2
+  h += times_new_roman_record("10 27");  // Font::Times10, font 2
   h += hex("01 FE D0 07 FE D0 07 FE D0 07 FE D0 07");
   return h;
 }
@@ -86,7 +86,7 @@ std::string file_head() {
 const std::string kTail = hex("00 00 00 00");
 
 // Text records of the tune headers.
-std::string x_text(const char* number_byte) {  // "X:" + one digit, TIMES_10 (font 2) at (-300, -150), alignment 0
+std::string x_text(const char* number_byte) {  // "X:" + one digit, Font::Times10 (font 2) at (-300, -150), alignment 0
   return hex(std::string("03 00 00 00 3E 00 00 E0  80 D4 FE 80 6A FF  00  02  03 58 3A") + number_byte);
 }
 
@@ -114,7 +114,7 @@ std::vector<GoldenCase> golden_cases() {
                          "00 00 00 42 02") +              // quarter rest with two drawing objects
                          x_text("31") +
                          hex("03 00 00 00 3E 00 00 E0  80 4C 04 80 3E FE  01"  // title at (1100, -450), alignment 1
-                             "00 E0 2E 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // ARIAL_12 becomes font 3
+                             "00 E0 2E 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // Font::Arial12 becomes font 3
                              "90 01 00 00 00 00 00 00 03 02 00 02 00 05 41 72 69 61 6C"
                              "02 48 69"                  // "Hi"
                              "00"                        // end of the rest
@@ -146,7 +146,7 @@ std::vector<GoldenCase> golden_cases() {
                "01 00 14 03 05 02 01 00 01 01 10"  // grace a, beam mode 2 from the closing brace
                "01 00 00 42 02"                 // G2 with two drawing objects
                "03 00 00 00 3E 00 00 E0  14 80 6A FF  01"  // "~" glyph at (20, -150)
-               "00 E0 2E 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // CAPELLA_12 becomes font 3
+               "00 E0 2E 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // Font::MusicSymbols12 becomes font 3
                "90 01 00 00 00 00 00 02 03 02 00 02 00 08 63 61 70 65 6C 6C 61 33"
                "01 77"                                                       // "w"
                "09 00 00 00 3E 00 01 E0 14 B0 28 A1 EC A1 00 B0 00 00 06 00 64"  // tie

@@ -1,0 +1,121 @@
+// The reader's input cursor: the input read in blocks, the one line held in
+// memory, the current character with two of look-ahead, and the echo of the
+// input in debug mode.
+//
+// Every reading operation starts at the current character, consumes what it
+// recognises and leaves the cursor on the first character it does not
+// recognise.  When the line is used up the current character is LF (which
+// never occurs inside a line), and it stays so until next_line().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "../ScoreData/ByteSink.h"
+#include "../ScoreData/Inline.h"
+#include "ByteSource.h"
+
+namespace brevane {
+
+class Cursor {
+ public:
+  // The most bytes of a line kept; the rest of a longer line is dropped.
+  static constexpr int kMaxLine = 255;
+
+  Cursor() = default;
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  // Reads from `source` from now on; nothing is read until next_line().  With
+  // `echo`, every byte of the input is copied there as it is consumed.
+  void open(ByteSource& source, ByteSink* echo);
+  void close();
+
+  // Drops the rest of the line (echoing it) and reads the next one; at the
+  // end of the input the line is empty.
+  void next_line();
+  // No byte left to read, or the next one is Ctrl-Z (which ends the input).
+  bool at_end();
+
+  char current() const { return current_; }
+  // The character after the current one and the second after it, 0 past the
+  // end of the line.
+  char peek() const { return line_[pos_ + 1]; }
+  char peek2() const { return line_[pos_ + 2]; }
+
+  BREVANE_INLINE void advance() {
+    const int next = pos_ + 1;
+    if (next >= len_) {  // the line is used up
+      pos_ = len_;
+      current_ = '\n';
+      return;
+    }
+    pos_ = next;
+    current_ = line_[next];
+    if (echo_) echo_->put(current_);
+  }
+  // Moves forward to position `to` of the line (the end of the line at most),
+  // exactly as the advance() calls that step there one by one would: every
+  // character made current on the way is echoed, in one write.
+  BREVANE_INLINE void advance_to(int to) {
+    if (to >= len_) {
+      if (echo_ && len_ - pos_ > 1) echo_->write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
+      pos_ = len_;
+      current_ = '\n';
+      return;
+    }
+    if (echo_ && to > pos_) echo_->write(line_ + pos_ + 1, static_cast<size_t>(to - pos_));
+    pos_ = to;
+    current_ = line_[to];
+  }
+  // advance() `n` times; a negative count moves forward too.
+  void skip(int16_t n);
+  void skip_spaces() {
+    while (current_ == ' ') advance();
+  }
+  // Skips spaces, then reads an unsigned decimal number (0 when no digit
+  // follows); fails when it does not fit in 16 bits.
+  int16_t read_number();
+  // Drops the rest of the line without echoing it (a comment).
+  void drop_rest_of_line() {
+    pos_ = len_;
+    current_ = '\n';
+  }
+
+  // The current character followed by the rest of the line.
+  std::string_view rest_of_line() const { return std::string_view(line_ + pos_, static_cast<size_t>(len_ - pos_)); }
+  int rest_length() const { return len_ - pos_; }
+
+  // For scanners that read ahead through a local index: the line, its length
+  // and the position of the current character.  The three bytes after the
+  // line are always 0, so that a look-ahead of up to two past its end needs
+  // no test of its own and a scan stops at its end without counting.
+  const char* line() const { return line_; }
+  int length() const { return len_; }
+  int position() const { return pos_; }
+
+  // Where the cursor is, for failure messages: 1-based line and column.
+  int line_number() const { return line_number_; }
+  int column() const { return pos_ + 1; }
+
+ private:
+  bool fill();  // refills the input block; false at the end of the input
+
+  char current_ = 0;
+  char line_[kMaxLine + 3] = {};
+  int len_ = 0;
+  int pos_ = 0;
+  int line_number_ = 0;
+  ByteSink* echo_ = nullptr;
+
+  // The input, read in blocks.
+  ByteSource* source_ = nullptr;
+  static constexpr size_t kBlock = 1 << 16;
+  std::string block_;
+  size_t block_pos_ = 0;
+  size_t block_len_ = 0;
+  bool exhausted_ = true;  // the source is used up or a Ctrl-Z was met
+};
+
+}  // namespace brevane

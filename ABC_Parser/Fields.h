@@ -1,0 +1,95 @@
+// The fields that stay in force from line to line: unit note length (L:),
+// meter (M:), tempo (Q:) and key (K:), and the count of the bar being read.
+//
+// Each field reader starts on the field's letter, passes it and its colon and
+// leaves the cursor on the first character it does not take.  Lengths are
+// counted in 1/256 of a whole note.
+#pragma once
+
+#include <cstdint>
+
+#include "Cursor.h"
+
+namespace brevane {
+
+struct Meter;
+
+// The unit note length ("L:").
+struct UnitNoteLength {
+  int16_t length = 0;
+  bool set_by_field = false;  // an L field has set it: the meter no longer decides it
+
+  void reset() {
+    length = 0;
+    set_by_field = false;
+  }
+  void start_from(const UnitNoteLength& file_default) { *this = file_default; }
+  void read(Cursor& c);
+  // The length a meter implies (an eighth, or a sixteenth below 3/4), unless
+  // an L field has set one.
+  void take_from_meter(const Meter& m);
+};
+
+// The meter ("M:").  A denominator of 0 is a free meter ("M:none").
+struct Meter {
+  int16_t numerator = 0;
+  int16_t denominator = 0;
+  bool alla_breve = false;
+  bool changed = false;  // read, and the score has not received it yet
+
+  void reset() {
+    numerator = 4;
+    denominator = 4;
+    alla_breve = false;
+    changed = false;
+  }
+  void start_from(const Meter& file_default) {
+    *this = file_default;
+    changed = false;
+  }
+  void read(Cursor& c);
+};
+
+// The tempo ("Q:"): beats_per_minute beats of beat_numerator/beat_denominator
+// of a whole note.
+struct Tempo {
+  int16_t beat_numerator = 0;
+  int16_t beat_denominator = 0;
+  int16_t beats_per_minute = 0;
+  bool absolute = false;  // the beat is given; otherwise it is the unit note length
+  bool changed = false;   // nothing sets it: a tempo is taken at the end of every music line
+
+  void reset() {
+    beats_per_minute = 120;
+    beat_numerator = 1;
+    beat_denominator = 4;
+    absolute = true;
+  }
+  void start_from(const Tempo& file_default) { *this = file_default; }
+  void read(Cursor& c);
+};
+
+// The tempo a system is given: quarter notes per minute.
+int16_t system_tempo(const Tempo& tempo, int16_t unit_length);
+
+// The key ("K:"): the key signature (7 + sharps, 7 - flats) and the step
+// offset from which pitch numbers are counted (the diatonic step, 0 for C to
+// 6 for B, of the major key the field names or implies).
+struct Key {
+  int16_t signature = 7;
+  int16_t step_offset = 0;
+
+  // `inline_field`: the value of "[K:...]", where a "]" ends it.
+  void read(Cursor& c, bool inline_field = false);
+};
+
+// The length of the notes and rests since the last bar line.
+struct BarCount {
+  int16_t filled = 0;
+
+  void add(int16_t length, bool grace);
+  // The bar is not full yet (nothing is known for a free meter).
+  bool incomplete(const Meter& meter) const;
+};
+
+}  // namespace brevane

@@ -446,8 +446,12 @@ def main():
             wait_until_done(driver, len(shown))
             compare(driver, shown, 0, downloads, "without a worker")
 
-            # A large book converted again and again takes no more memory.
-            book = b"\n".join(c.abc for c in cases if c.label.startswith("examples/")) * 150
+            # A tune whose one system holds some 64,000 texts (its lines
+            # continued, each note annotated four times) takes the score
+            # tree's large chunks: converted again and again, it takes no
+            # more memory.
+            book = b"X:1\nT:One long system\nL:1/8\nK:C\n" + \
+                (b'"^x""^y""^z""^w"a' * 8 + b"|\\\n") * 2000 + b"abc|\n"
             heap = driver.execute_async_script("""
               const [text, done] = arguments;
               const book = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
@@ -460,7 +464,7 @@ def main():
                 done(sizes);
               });""", base64.b64encode(book).decode("ascii"))
             check(heap[1] == heap[-1] and -1 not in heap,
-                  f"the memory grows with each conversion of a {len(book)}-byte book: {heap}")
+                  f"the memory grows with each conversion of a {len(book)}-byte tune: {heap}")
 
             # Light or dark as the system is set.
             backgrounds = []

@@ -126,6 +126,23 @@ function failingLineBlock(bytes, line, column, encoding) {
   return figure;
 }
 
+// Console lines hold the file's texts and its name, which the browser hands
+// over in UTF-8.  In a file that is not UTF-8, a line that is valid UTF-8
+// reads as UTF-8 (a name, or a line of a book put together from files in
+// both), any other in the file's code page.
+function consoleText(bytes, encoding) {
+  if (encoding === 'utf-8') return new TextDecoder('utf-8').decode(bytes);
+  const lines = [];
+  let start = 0;
+  for (;;) {
+    const end = bytes.indexOf(10, start);
+    const line = bytes.subarray(start, end < 0 ? bytes.length : end);
+    lines.push(new TextDecoder(isUtf8(line) ? 'utf-8' : encoding).decode(line));
+    if (end < 0) return lines.join('\n');
+    start = end + 1;
+  }
+}
+
 const scoreLinks = [];
 
 function showOutcome(item, name, outcome) {
@@ -135,11 +152,11 @@ function showOutcome(item, name, outcome) {
     item.append(element('p', 'reason', `This file could not be converted: ${outcome.failedOutright}.`));
     return;
   }
-  const decode = (bytes) => new TextDecoder(outcome.encoding).decode(bytes);
   item.className = outcome.ok ? 'result ok' : 'result failed';
   // The console lines as the program prints them, less the empty line
   // before the first.
-  item.append(consoleBlock(decode(outcome.console).replace(/^\n/, ''), `Console lines for ${name}`));
+  item.append(consoleBlock(consoleText(outcome.console, outcome.encoding).replace(/^\n/, ''),
+                           `Console lines for ${name}`));
   if (outcome.ok) {
     const url = URL.createObjectURL(new Blob([outcome.score], { type: 'application/octet-stream' }));
     scoreLinks.push(url);
@@ -150,7 +167,8 @@ function showOutcome(item, name, outcome) {
     p.append(link, ' ', element('span', 'size', `(${outcome.score.length.toLocaleString('en')} bytes)`));
     item.append(p);
   } else if (outcome.diagnostic.length > 0) {
-    item.append(element('p', 'reason', decode(outcome.diagnostic)));
+    // The file's name, as UTF-8, and a reason in ASCII.
+    item.append(element('p', 'reason', new TextDecoder().decode(outcome.diagnostic)));
     if (outcome.line > 0) item.append(failingLineBlock(outcome.failingLine, outcome.line, outcome.column, outcome.encoding));
   }
 }

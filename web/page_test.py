@@ -82,6 +82,15 @@ def decode(data, encoding):
     return data.decode("cp1252", "whatwg1252")
 
 
+def decode_console(data, encoding):
+    """Console lines hold the file's texts and its name, which the browser
+    hands over in UTF-8: in a file that is not UTF-8, a line that is valid
+    UTF-8 reads as UTF-8, any other in the file's code page."""
+    if encoding == "utf-8":
+        return decode(data, encoding)
+    return "\n".join(decode(line, page_decoding(line)) for line in data.split(b"\n"))
+
+
 # ---- The files and what the program makes of them.
 
 def made_here():
@@ -98,6 +107,9 @@ def made_here():
         "bad latin1.abc": b"X:1\nT:Bourr\xe9e\nK:G\n\"\xc9t\xe9\" GAB [CDEFGABcd] c|\n",
         "bad utf8.abc": "X:1\nT:Ωmega\nK:G\n\"Été\" GAB [CDEFGABcd] c|\n".encode("utf-8"),
         "overflow.abc": b"X:1\nT:Too long\nL:1/8\nK:C\nabc d40000 e|\n",
+        # Names in UTF-8 (as the browser hands them over) for Latin-1 texts.
+        "Bourrée.abc": b"X:3\nT:Bourr\xe9e d'Auvergne\nM:2/4\nK:G\nGA Bc | d2 B2 |]\n",
+        "Bourrée fausse.abc": b"X:4\nT:Bourr\xe9e\nK:G\n\"\xc9t\xe9\" GAB [CDEFGABcd] c|\n",
         # A failure outside the reader: no position.
         "too long.abc": b"X:1\nL:1/1\nK:C\nc4|\n",
         # The program refuses an input named as a score.
@@ -143,10 +155,11 @@ class Case:
         if not debug:
             assert out.endswith(PAUSE_LINE), out[-100:]
             out = out[: -len(PAUSE_LINE)]
-        self.console = decode(out, self.encoding)
+        self.console = decode_console(out, self.encoding)
         if self.console.startswith("\n"):
             self.console = self.console[1:]
-        self.diagnostic = decode(run.stderr.rstrip(b"\n"), self.encoding)
+        # The name and a reason in ASCII.
+        self.diagnostic = run.stderr.rstrip(b"\n").decode("utf-8")
         self.score = open(score, "rb").read() if score != self.path and os.path.exists(score) else None
         self.score_name = os.path.basename(score)
         self.position = None

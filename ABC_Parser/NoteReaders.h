@@ -38,6 +38,21 @@ BREVANE_INLINE int AbcReader::scan_head(int q, int i) {
     degree = 0;
     if (q < cursor_.length()) ++q;
   }
+  return scan_octaves(q, i, degree);
+}
+
+// scan_head() for a head that is a note letter of degree `degree` at
+// position q - 1, with no accidental before it.
+BREVANE_INLINE int AbcReader::scan_plain_head(int q, int i, int degree) {
+  carried_.accidentals.pending = Accidental::None;
+  carried_.last_head_failed = false;
+  return scan_octaves(q, i, degree);
+}
+
+// The rest of scan_head(): the octave marks at position q, the pitch and its
+// alteration value.
+BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
+  const char* line = cursor_.line();
   int octaves = 0;
   for (;; ++q) {
     const char c = line[q];

@@ -177,6 +177,23 @@ void ScoreWriter::write_clef(Clef clef) {
 
 void ScoreWriter::write_note_object(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
+  // Most objects are one plain note: no grace, tuplet, drawing object, beam
+  // or articulation, and a length that has a duration code.  Its eight bytes
+  // are the same as the general path below writes for it.
+  if (o->kind == NoteObjectKind::Chord && o->notes.count == 1 && !o->is_grace && o->tuplet <= 0 &&
+      o->draw_objects.count <= 0 && o->beam_mode <= 0 && o->articulation <= 0 &&
+      static_cast<uint16_t>(o->length) < LengthTable::kLengths) {
+    const LengthCode lc = kLengthTable.of[o->length];
+    r.byte(number_of(NoteObjectKind::Chord));
+    r.byte(0);
+    r.byte(lc.dots);
+    r.byte(lc.code);
+    r.byte(0);  // no chord flags
+    r.byte(1);  // one note
+    r.byte(o->notes.pitch[0]);
+    r.byte(o->notes.alteration[0]);
+    return;
+  }
   r.byte(number_of(o->kind));
   r.byte(0);
   auto draw = [this](const NoteObject* d) { write_draw_objects(d); };

@@ -99,6 +99,10 @@ class AbcReader {
   // marks after the element (giving its length).
   void read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int16_t& articulation);
   int16_t read_ties_and_broken_rhythm(int16_t length);
+  // The common note, a letter of degree `degree` at the cursor.
+  void read_plain_note(int degree);
+  // What follows the heads of every chord or rest, up to the bar's count.
+  void finish_chord_or_rest(int16_t length, bool is_rest, int16_t articulation);
   // Quoted annotations, each a text waiting for the next note.
   void read_annotations();
 

@@ -11,48 +11,17 @@
 namespace brevane {
 
 void AbcReader::read_chord_or_rest() {
-  Cursor& c = cursor_;
-  int16_t length;
+  const int degree = note_reading::kLetters.degree[static_cast<unsigned char>(cursor_.current())];
+  if (degree != note_reading::kNoLetter) {
+    read_plain_note(degree);
+    return;
+  }
+  int16_t length = fields_.unit_length.length;
   bool is_rest = false;
   int16_t articulation = 0;
-
-  const int degree = note_reading::kLetters.degree[static_cast<unsigned char>(c.current())];
-  if (degree != note_reading::kNoLetter) {
-    // The common note: a letter, with no decoration, bracket or accidental.
-    chord_.count = 1;
-    int q = scan_plain_head(c.position() + 1, 0, degree);
-    length = scan_length(q);
-    c.advance_to(q);
-  } else {
-    length = fields_.unit_length.length;
-    chord_.count = 0;
-    read_decorated_chord_or_rest(length, is_rest, articulation);
-  }
-
-  const char after = c.current();
-  if (after != '-' && after != '<' && after != '>' && !carried_.completes_broken_rhythm) {
-    // No tie and no broken rhythm: the length stands as it is.
-    carried_.broken_rhythm = 0;
-  } else {
-    length = read_ties_and_broken_rhythm(length);
-  }
-
-  if (is_rest) {
-    score_.add_rest(length);
-  } else if (!carried_.last_head_failed) {
-    score_.add_chord(chord_, length, carried_.in_grace_group).articulation = articulation;
-  }
-  // From here on the last note object is the one just appended or, for a
-  // failed element, the last object of the voice.
-  NoteObject* last = score_.last_note_object();
-  score_.attach_pending_draw_objects(last);
-  int16_t tuplet = 0;
-  if (carried_.tuplet_notes_left > 0) {
-    tuplet = carried_.tuplet_code;
-    --carried_.tuplet_notes_left;
-  }
-  if (last != nullptr) last->tuplet = tuplet;
-  carried_.bar.add(length, carried_.in_grace_group);
+  chord_.count = 0;
+  read_decorated_chord_or_rest(length, is_rest, articulation);
+  finish_chord_or_rest(length, is_rest, articulation);
 }
 
 void AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int16_t& articulation) {
@@ -320,7 +289,12 @@ void AbcReader::read_element() {
       }
       break;
   }
-  read_chord_or_rest();
+  // Most elements are notes: the common note is read here, without a call.
+  const int degree = note_reading::kLetters.degree[static_cast<unsigned char>(c.current())];
+  if (degree != note_reading::kNoLetter)
+    read_plain_note(degree);
+  else
+    read_chord_or_rest();
 }
 
 }  // namespace brevane

@@ -102,3 +102,25 @@ difftest: all
 	  python3 tools/oracle/difftest.py $(BUILD)/brevane $(CORPUS) && \
 	  python3 tools/oracle/difftest.py $(BUILD)/brevane $(CORPUS) --debug; \
 	else echo "difftest: no tune books at $(CORPUS), skipped"; fi
+
+# The page: the conversion compiled to WebAssembly with Emscripten (installed
+# first when missing), in one self-contained file build-web/brevane.html.
+WEB_BUILD ?= build-web
+.PHONY: web web-test web-bench
+web:
+	@web/need.sh build
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBREVANE_TESTS=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) --target brevane_page -j $(JOBS)
+	@echo "== page written to $(WEB_BUILD)/brevane.html ($$(wc -c < $(WEB_BUILD)/brevane.html) bytes)"
+
+# The page opened from disk in headless Chromium (installed first when
+# missing) against the native program; the screenshot stays in build-web/.
+web-test: web all
+	@web/need.sh browser
+	/usr/bin/python3 web/page_test.py $(WEB_BUILD)/brevane.html $(BUILD)/brevane --corpus $(CORPUS) --screenshot $(WEB_BUILD)/page_test.png
+
+# The page's conversion time for the reference tune book in headless Chromium
+# (a measurement for the README, not a test).
+web-bench: web
+	@web/need.sh browser
+	/usr/bin/python3 web/bench_page.py $(WEB_BUILD)/brevane.html --corpus $(CORPUS)

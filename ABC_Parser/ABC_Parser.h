@@ -93,6 +93,16 @@ class AbcReader {
   // A chord or rest with its decorations, ties and broken rhythm; whatever
   // is no note is consumed as a failed one.
   void read_chord_or_rest();
+  // The parts of read_chord_or_rest() that most notes do without: the
+  // decorations, chords in brackets, rests and accidentals (with `length`
+  // at the unit length and no head read yet), and the ties and broken-rhythm
+  // marks after the element (giving its length).
+  void read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int16_t& articulation);
+  int16_t read_ties_and_broken_rhythm(int16_t length);
+  // The common note, a letter of degree `degree` at the cursor.
+  void read_plain_note(int degree);
+  // What follows the heads of every chord or rest, up to the bar's count.
+  void finish_chord_or_rest(int16_t length, bool is_rest, int16_t articulation);
   // Quoted annotations, each a text waiting for the next note.
   void read_annotations();
 
@@ -109,6 +119,8 @@ class AbcReader {
 
   // The same as the readers above, over the line through a local index.
   int scan_head(int q, int i);
+  int scan_plain_head(int q, int i, int degree);
+  int scan_octaves(int q, int i, int degree);
   int16_t scan_length(int& q);
   int32_t read_number_at(int& q);  // read_number at position q of the line; q moves past it
 

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "../ScoreData/Failure.h"
 
 namespace brevane {
@@ -97,6 +101,25 @@ void Cursor::next_line() {
         // Ctrl-Z among them are taken at once.  Near the end of the block or
         // of the room in the line, one byte at a time.
         const char* special = p;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time where the processor compares them at once.
+        if (e - p >= 16 && cap - out >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                            _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
+          const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);  // the bytes past the ordinary ones are overwritten or cut
+          if (m == 0) {
+            out += 16;
+            p += 16;
+            continue;
+          }
+          const int k = std::countr_zero(m);
+          out += k;
+          special = p += k;
+        } else
+#endif
         if (e - p >= 8 && cap - out >= 8) {
           uint64_t w;
           std::memcpy(&w, p, 8);

@@ -171,7 +171,7 @@ TEST(Cursor, AdvanceToEchoesWhatSingleStepsEcho) {
   }
 }
 
-TEST(Cursor, ReadDigit) {
+TEST(Cursor, ReadNumber) {
   struct {
     const char* line;
     int value;
@@ -185,7 +185,7 @@ TEST(Cursor, ReadDigit) {
   }
 }
 
-TEST(Cursor, ReadDigitAbortsAbove32767WithThePosition) {
+TEST(Cursor, ReadNumberFailsAbove32767WithThePosition) {
   Reader r("ab\nL: 1/400000 x\n");
   r.p.cursor().next_line();
   r.p.cursor().next_line();

@@ -11,12 +11,21 @@
 namespace brevane {
 
 void AbcReader::read_chord_or_rest() {
-  Cursor& c = cursor_;
+  const int degree = note_reading::kLetters.degree[static_cast<unsigned char>(cursor_.current())];
+  if (degree != note_reading::kNoLetter) {
+    read_plain_note(degree);
+    return;
+  }
   int16_t length = fields_.unit_length.length;
   bool is_rest = false;
-  chord_.count = 0;
   int16_t articulation = 0;
+  chord_.count = 0;
+  read_decorated_chord_or_rest(length, is_rest, articulation);
+  finish_chord_or_rest(length, is_rest, articulation);
+}
 
+void AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int16_t& articulation) {
+  Cursor& c = cursor_;
   // Decorations; a space ends the run.
   while (note_reading::kDecorations.is[static_cast<unsigned char>(c.current())]) {
     char glyph;
@@ -63,7 +72,10 @@ void AbcReader::read_chord_or_rest() {
       length = read_head_and_length(0);
     }
   }
+}
 
+int16_t AbcReader::read_ties_and_broken_rhythm(int16_t length) {
+  Cursor& c = cursor_;
   // A tie may stand before or after the broken-rhythm marks.
   // (Called only where a "-" is current; the test stays in line.)
   auto tie = [this, &c] {
@@ -108,23 +120,7 @@ void AbcReader::read_chord_or_rest() {
   }
 
   if (c.current() == '-') tie();
-
-  if (is_rest) {
-    score_.add_rest(length);
-  } else if (!carried_.last_head_failed) {
-    score_.add_chord(chord_, length, carried_.in_grace_group).articulation = articulation;
-  }
-  // From here on the last note object is the one just appended or, for a
-  // failed element, the last object of the voice.
-  NoteObject* last = score_.last_note_object();
-  score_.attach_pending_draw_objects(last);
-  int16_t tuplet = 0;
-  if (carried_.tuplet_notes_left > 0) {
-    tuplet = carried_.tuplet_code;
-    --carried_.tuplet_notes_left;
-  }
-  if (last != nullptr) last->tuplet = tuplet;
-  carried_.bar.add(length, carried_.in_grace_group);
+  return length;
 }
 
 void AbcReader::read_element() {
@@ -293,7 +289,12 @@ void AbcReader::read_element() {
       }
       break;
   }
-  read_chord_or_rest();
+  // Most elements are notes: the common note is read here, without a call.
+  const int degree = note_reading::kLetters.degree[static_cast<unsigned char>(c.current())];
+  if (degree != note_reading::kNoLetter)
+    read_plain_note(degree);
+  else
+    read_chord_or_rest();
 }
 
 }  // namespace brevane

@@ -32,8 +32,8 @@ TEST(Fields, UnitNoteLengthAborts) {
 TEST(Fields, Meter) {
   struct {
     const char* field;
-    int mult, quot;
-    bool allabreve;
+    int numerator, denominator;
+    bool alla_breve;
     char after;
   } cases[] = {{"M:4/4", 4, 4, false, '\n'}, {"M:3/4", 3, 4, false, '\n'}, {"M:6/8", 6, 8, false, '\n'},
                {"M:C", 4, 4, false, '\n'},   {"M:C|", 2, 2, true, '|'},    {"M:none", 0, 0, false, 'o'},
@@ -42,9 +42,9 @@ TEST(Fields, Meter) {
     auto r = Reader::at(c.field);
     r->p.fields().meter.read(r->p.cursor());
     const Meter& m = r->p.fields().meter;
-    EXPECT_EQ(m.numerator, c.mult) << c.field;
-    EXPECT_EQ(m.denominator, c.quot) << c.field;
-    EXPECT_EQ(m.alla_breve, c.allabreve) << c.field;
+    EXPECT_EQ(m.numerator, c.numerator) << c.field;
+    EXPECT_EQ(m.denominator, c.denominator) << c.field;
+    EXPECT_EQ(m.alla_breve, c.alla_breve) << c.field;
     EXPECT_TRUE(m.changed) << c.field;
     EXPECT_EQ(r->p.cursor().current(), c.after) << c.field;
   }
@@ -76,7 +76,7 @@ TEST(Fields, LengthFromMeter) {
 TEST(Fields, Tempo) {
   struct {
     const char* field;
-    int mult, quot, npm, absolute;
+    int numerator, denominator, per_minute, absolute;
   } cases[] = {{"Q:120", 1, 4, 120, 120},    {"Q:1/4=100", 1, 4, 100, 100}, {"Q:1/8=200", 1, 8, 200, 100},
                {"Q:3/8=40", 3, 8, 40, 60},   {"Q:1/2=60", 1, 2, 60, 120},   {"Q:C=90", 1, 4, 90, 90},
                {"Q:C2=60", 2, 4, 60, 120},   {"Q:C/2=60", 1, 2, 60, 120},   {"Q:1/4 =100", 1, 4, 0, 0},
@@ -86,9 +86,9 @@ TEST(Fields, Tempo) {
     r->p.fields().tempo = Tempo{};
     r->p.fields().tempo.read(r->p.cursor());
     const Tempo& t = r->p.fields().tempo;
-    EXPECT_EQ(t.beat_numerator, c.mult) << c.field;
-    EXPECT_EQ(t.beat_denominator, c.quot) << c.field;
-    EXPECT_EQ(t.beats_per_minute, c.npm) << c.field;
+    EXPECT_EQ(t.beat_numerator, c.numerator) << c.field;
+    EXPECT_EQ(t.beat_denominator, c.denominator) << c.field;
+    EXPECT_EQ(t.beats_per_minute, c.per_minute) << c.field;
     EXPECT_TRUE(t.absolute) << c.field;
     EXPECT_FALSE(t.changed) << c.field;
     EXPECT_EQ(r->p.system_tempo(), c.absolute) << c.field;
@@ -108,15 +108,15 @@ TEST(Fields, TempoAborts) {
 
 TEST(Fields, IncompleteBar) {
   struct {
-    int mult, quot, bardist;
+    int numerator, denominator, filled;
     bool result;
   } cases[] = {{4, 4, 64, true},   {4, 4, 256, false}, {4, 4, 320, false}, {4, 4, 0, false},
                {6, 8, 128, true},  {3, 4, 192, false}, {0, 0, 100, false}, {3, 3, 255, false},
                {3, 3, 254, true},  {3, 0, 1, false}};
   for (const auto& c : cases) {
-    const Meter meter{static_cast<int16_t>(c.mult), static_cast<int16_t>(c.quot), false, false};
-    const BarCount bar{static_cast<int16_t>(c.bardist)};
-    EXPECT_EQ(bar.incomplete(meter), c.result) << c.mult << "/" << c.quot << " at " << c.bardist;
+    const Meter meter{static_cast<int16_t>(c.numerator), static_cast<int16_t>(c.denominator), false, false};
+    const BarCount bar{static_cast<int16_t>(c.filled)};
+    EXPECT_EQ(bar.incomplete(meter), c.result) << c.numerator << "/" << c.denominator << " at " << c.filled;
   }
   EXPECT_THROW((BarCount{1}.incomplete(Meter{128, 1, false, false})), ConversionError);
 }

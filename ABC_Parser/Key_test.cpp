@@ -8,19 +8,19 @@ namespace {
 struct KeyCase {
   const char* field;
   int key;
-  int dur;
+  int step_offset;
 };
 
-void expect_keys(const std::vector<KeyCase>& cases, int start_key = 7, int start_dur = 0) {
+void expect_keys(const std::vector<KeyCase>& cases, int start_key = 7, int start_offset = 0) {
   for (const KeyCase& c : cases) {
     auto r = Reader::at(c.field);
     r->p.fields().key.signature = static_cast<int16_t>(start_key);
-    r->p.fields().key.step_offset = static_cast<int16_t>(start_dur);
+    r->p.fields().key.step_offset = static_cast<int16_t>(start_offset);
     const bool inline_field = c.field[0] == '[';
     if (inline_field) r->p.cursor().advance();
     r->p.fields().key.read(r->p.cursor(), inline_field);
     EXPECT_EQ(r->p.fields().key.signature, c.key) << c.field;
-    EXPECT_EQ(r->p.fields().key.step_offset, c.dur) << c.field;
+    EXPECT_EQ(r->p.fields().key.step_offset, c.step_offset) << c.field;
   }
 }
 

@@ -38,6 +38,21 @@ BREVANE_INLINE int AbcReader::scan_head(int q, int i) {
     degree = 0;
     if (q < cursor_.length()) ++q;
   }
+  return scan_octaves(q, i, degree);
+}
+
+// scan_head() for a head that is a note letter of degree `degree` at
+// position q - 1, with no accidental before it.
+BREVANE_INLINE int AbcReader::scan_plain_head(int q, int i, int degree) {
+  carried_.accidentals.pending = Accidental::None;
+  carried_.last_head_failed = false;
+  return scan_octaves(q, i, degree);
+}
+
+// The rest of scan_head(): the octave marks at position q, the pitch and its
+// alteration value.
+BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
+  const char* line = cursor_.line();
   int octaves = 0;
   for (;; ++q) {
     const char c = line[q];
@@ -122,6 +137,47 @@ BREVANE_INLINE int16_t AbcReader::read_head_and_length(int i) {
   const int16_t length = scan_length(q);
   cursor_.advance_to(q);
   return length;
+}
+
+// A note that begins with its letter (of degree `degree`): no decoration,
+// bracket or accidental.  The same as read_chord_or_rest() for it.
+BREVANE_INLINE void AbcReader::read_plain_note(int degree) {
+  chord_.count = 1;
+  int q = scan_plain_head(cursor_.position() + 1, 0, degree);
+  const int16_t length = scan_length(q);
+  cursor_.advance_to(q);
+  finish_chord_or_rest(length, false, 0);
+}
+
+// The end of every chord or rest: ties and broken rhythm after it, then the
+// note object appended (none for a failed element), the pending drawing
+// objects and the tuplet mark given to the last note object, and the length
+// counted in the bar.
+BREVANE_INLINE void AbcReader::finish_chord_or_rest(int16_t length, bool is_rest, int16_t articulation) {
+  const char after = cursor_.current();
+  if (after != '-' && after != '<' && after != '>' && !carried_.completes_broken_rhythm) {
+    // No tie and no broken rhythm: the length stands as it is.
+    carried_.broken_rhythm = 0;
+  } else {
+    length = read_ties_and_broken_rhythm(length);
+  }
+
+  if (is_rest) {
+    score_.add_rest(length);
+  } else if (!carried_.last_head_failed) {
+    score_.add_chord(chord_, length, carried_.in_grace_group).articulation = articulation;
+  }
+  // From here on the last note object is the one just appended or, for a
+  // failed element, the last object of the voice.
+  NoteObject* last = score_.last_note_object();
+  score_.attach_pending_draw_objects(last);
+  int16_t tuplet = 0;
+  if (carried_.tuplet_notes_left > 0) {
+    tuplet = carried_.tuplet_code;
+    --carried_.tuplet_notes_left;
+  }
+  if (last != nullptr) last->tuplet = tuplet;
+  carried_.bar.add(length, carried_.in_grace_group);
 }
 
 }  // namespace brevane

@@ -82,12 +82,12 @@ void AbcReader::read_annotations() {
     const size_t close = rest.find('"');
     // Without a closing quote the text runs to the end of the line.
     const size_t n = close == std::string_view::npos ? rest.size() : close;
-    std::string text(rest.substr(0, n));
-    // Past the text and the closing quote (to the end of the line without one).
+    // Past the text and the closing quote (to the end of the line without
+    // one); the line stays where it is, so `rest` still holds the text.
     cursor_.advance_to(cursor_.position() + static_cast<int>(n) + (close != std::string_view::npos ? 1 : 0));
 
     DrawObject& t = score_.add_draw_object(DrawObjectKind::SimpleText);
-    t.text = std::move(text);
+    t.text.assign(rest.data(), n);
     t.font = Font::Times10;
     t.align = 1;
     t.dx = 20;

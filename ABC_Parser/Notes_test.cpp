@@ -8,7 +8,7 @@ namespace {
 TEST(Notes, PitchNumbers) {
   struct {
     const char* note;
-    int dur;
+    int step_offset;
     int pitch;
     bool error;
     char after;
@@ -19,7 +19,7 @@ TEST(Notes, PitchNumbers) {
                {"x'", 0, 7, true, '\n'},    {" c", 0, 0, true, 'c'},   {"H", 3, -3, true, '\n'}};
   for (const auto& c : cases) {
     auto r = Reader::at(c.note);
-    r->p.fields().key.step_offset = static_cast<int16_t>(c.dur);
+    r->p.fields().key.step_offset = static_cast<int16_t>(c.step_offset);
     EXPECT_EQ(r->p.read_pitch(), c.pitch) << c.note;
     EXPECT_EQ(r->p.carried().last_head_failed, c.error) << c.note;
     EXPECT_EQ(r->p.cursor().current(), c.after) << c.note;
@@ -143,7 +143,7 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
                          "^",   "^^",   "c''''", "b,',",  "z",   "",     "^ c",  "E/2",  "G|",  "\x01" "c",
                          "_e'", "^=C,", "a-",    "B>",    "[c]", "'c",   "=,",   "f'x"};
   for (const char* h : heads) {
-    for (int dur : {0, 4, -3}) {
+    for (int step_offset : {0, 4, -3}) {
       for (int key : {7, 9, 4}) {
         for (bool debug : {false, true}) {
           Reader a("x\n" + std::string(h) + "\n", debug);
@@ -151,7 +151,7 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
           for (Reader* r : {&a, &b}) {
             r->p.cursor().next_line();
             r->p.cursor().next_line();
-            r->p.fields().key.step_offset = static_cast<int16_t>(dur);
+            r->p.fields().key.step_offset = static_cast<int16_t>(step_offset);
             r->p.fields().key.signature = static_cast<int16_t>(key);
             r->p.carried().accidentals.reset();
             r->p.carried().accidentals.in_force[3] = 8;  // an F flattened earlier in the bar
@@ -160,7 +160,7 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
           b.p.carried().accidentals.read(b.p.cursor());
           const int16_t pitch = b.p.read_pitch();
           const int acc = b.p.carried().accidentals.apply(pitch, b.p.fields().key.signature);
-          const std::string what = std::string("\"") + h + "\" dur " + std::to_string(dur) + " key " + std::to_string(key);
+          const std::string what = std::string("\"") + h + "\" step_offset " + std::to_string(step_offset) + " key " + std::to_string(key);
           EXPECT_EQ(a.p.chord().pitch[2], static_cast<uint8_t>(pitch & 0xFF)) << what;
           EXPECT_EQ(a.p.chord().alteration[2], acc) << what;
           EXPECT_EQ(a.p.carried().last_head_failed, b.p.carried().last_head_failed) << what;
@@ -175,8 +175,8 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
   }
 }
 
-// The degree of every pitch number, small or large, for EVAL.
-TEST(Notes, EvalFindsTheDegreeOfEveryPitch) {
+// The degree of every pitch number, small or large, as apply() finds it.
+TEST(Notes, ApplyFindsTheDegreeOfEveryPitch) {
   BarAccidentals acc;
   for (int pitch = INT16_MIN; pitch <= INT16_MAX; ++pitch) {
     acc.reset();

@@ -124,7 +124,7 @@ TEST(SlurRecord, MoreThan8191NotesFailsBeforeTheRecord) {
   EXPECT_EQ(t.sink.size(), 0u);
 }
 
-TEST(VoltaRecord, NumberModSixteenInBothHalvesOfTheLastByte) {
+TEST(RepeatEndingRecord, NumberModSixteenInBothHalvesOfTheLastByte) {
   const std::string body = "0C 00 00 00 3E 00 00 E0 CE 80 96 00 80 70 FF 00 01 ";
   struct Case {
     int16_t n;
@@ -138,7 +138,7 @@ TEST(VoltaRecord, NumberModSixteenInBothHalvesOfTheLastByte) {
   }
 }
 
-TEST(VoltaRecord, NegativeNumberFailsBeforeTheLastByte) {
+TEST(RepeatEndingRecord, NegativeNumberFailsBeforeTheLastByte) {
   Writer t;
   EXPECT_EQ(reason_of([&] { t.w.write_repeat_ending(-3); }), "repeat ending -3 is negative");
   EXPECT_EQ(t.bytes(), "0C 00 00 00 3E 00 00 E0 CE 80 96 00 80 70 FF 00 01");

@@ -32,14 +32,28 @@ constexpr size_t kNoteRoom = 32;
   fail("chord of " + std::to_string(count) + " notes cannot be written (at most 8)");
 }
 
-// The number of 1 bits of a 16-bit value (std::popcount may be a library
-// call where the processor's instruction is not assumed).
-BREVANE_INLINE int ones(uint32_t x) {
-  x = x - ((x >> 1) & 0x5555);
-  x = (x & 0x3333) + ((x >> 2) & 0x3333);
-  x = (x + (x >> 4)) & 0x0F0F;
-  return static_cast<int>((x + (x >> 8)) & 0x1F);
-}
+// The dots and the duration code of every length a rest or chord can be
+// written with (0 .. 1023).  A length is a power of two (the duration code)
+// plus dots: the position of its highest 1 bit picks the code and the 1 bits
+// below it are the dots.  A length of 1 or less has no dots and the code of
+// bit 0.
+struct LengthCode {
+  uint8_t dots;
+  uint8_t code;
+};
+struct LengthTable {
+  static constexpr int kLengths = 1024;
+  LengthCode of[kLengths];
+  constexpr LengthTable() : of() {
+    for (int length = 0; length < kLengths; ++length) {
+      const auto bits = static_cast<uint16_t>(length);
+      const int halvings = length > 1 ? std::bit_width(bits) - 1 : 0;
+      const int dots = length > 1 ? std::popcount(bits) - 1 : 0;
+      of[length] = {static_cast<uint8_t>(dots), kDurationCodes[halvings]};
+    }
+  }
+};
+constexpr LengthTable kLengthTable;
 
 // The part rests and chords share, written into the record `r`; `draw`
 // writes the drawing objects of `o` when it has any (between the durational
@@ -54,23 +68,22 @@ BREVANE_INLINE void put_durational(Record& r, const NoteObject* o, Draw draw) {
   const bool grace = o->is_grace;
   const bool drawn = o->draw_objects.count > 0;
   const int16_t tuplet = o->tuplet;
-  // A length is a power of two (the duration code) plus dots: halving it
-  // while it is above 1 counts the halvings (the position of the highest 1
-  // bit) and the odd values met (the 1 bits below it, the dots).  For a
-  // length of 1 or less both are 0.
-  int dots = 0;
-  int halvings = 0;
-  if (length > 1) {
-    const auto bits = static_cast<uint16_t>(length);
-    halvings = std::bit_width(bits) - 1;
-    dots = ones(bits) - 1;
-  }
+  // Lengths of 1 or less, negative ones included, are written as a 256th.
+  // A length too long for any duration code still has its dots byte written
+  // before the failure.
+  LengthCode lc{0, kDurationCodes[0]};
+  const bool too_long = length >= LengthTable::kLengths;
+  if (too_long)
+    lc.dots = static_cast<uint8_t>(std::popcount(static_cast<uint16_t>(length)) - 1);
+  else if (length > 1)
+    lc = kLengthTable.of[length];
+  int dots = lc.dots;
   if (grace) dots += 4 + 16;
   r.byte(static_cast<uint8_t>(dots));  // at most 14 + 20
+  if (too_long) fail_duration(length, rest);
   int flags = drawn ? 64 : 0;
   if (tuplet > 0) flags += 32;
-  if (halvings > 9) fail_duration(length, rest);
-  r.byte(static_cast<uint8_t>(kDurationCodes[halvings] + flags));
+  r.byte(static_cast<uint8_t>(lc.code + flags));
   if (tuplet > 0) r.byte(narrow_to_byte(tuplet, "tuplet number"));
   if (drawn) {
     r.suspend();
@@ -164,6 +177,23 @@ void ScoreWriter::write_clef(Clef clef) {
 
 void ScoreWriter::write_note_object(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
+  // Most objects are one plain note: no grace, tuplet, drawing object, beam
+  // or articulation, and a length that has a duration code.  Its eight bytes
+  // are the same as the general path below writes for it.
+  if (o->kind == NoteObjectKind::Chord && o->notes.count == 1 && !o->is_grace && o->tuplet <= 0 &&
+      o->draw_objects.count <= 0 && o->beam_mode <= 0 && o->articulation <= 0 &&
+      static_cast<uint16_t>(o->length) < LengthTable::kLengths) {
+    const LengthCode lc = kLengthTable.of[o->length];
+    r.byte(number_of(NoteObjectKind::Chord));
+    r.byte(0);
+    r.byte(lc.dots);
+    r.byte(lc.code);
+    r.byte(0);  // no chord flags
+    r.byte(1);  // one note
+    r.byte(o->notes.pitch[0]);
+    r.byte(o->notes.alteration[0]);
+    return;
+  }
   r.byte(number_of(o->kind));
   r.byte(0);
   auto draw = [this](const NoteObject* d) { write_draw_objects(d); };

@@ -51,6 +51,13 @@ bool is_capella_name(std::string_view name) {
   return true;
 }
 
+std::string capella_input_refusal(std::string_view input_name) {
+  std::string s = ">>> Inputfile ";
+  s += input_name;
+  s += " is already a Capella file!";
+  return s;
+}
+
 int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSink& err, ConsoleInput& in) {
   out.line(kBannerName);
   out.line(kBannerVersion);
@@ -67,7 +74,7 @@ int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSi
   if (!input_exists(input)) {
     out.line(">>> Inputfile " + input + " does not exist!");
   } else if (is_capella_name(input)) {
-    out.line(">>> Inputfile " + input + " is already a Capella file!");
+    out.line(capella_input_refusal(input));
   } else {
     run_conversion(input, output_name(input), a.debug, out, err);
   }

@@ -45,6 +45,9 @@ std::string output_name(std::string_view input_name);
 // then be the input itself, so the program refuses to convert it.
 bool is_capella_name(std::string_view name);
 
+// The line that refuses such an input.
+std::string capella_input_refusal(std::string_view input_name);
+
 // The whole run: banner, arguments, prompt, existence test, conversion,
 // pause.  Console lines go to `out`, the one-line diagnostic of a failed
 // conversion to `err`; answers are read from `in`.  Returns the exit status

@@ -156,19 +156,27 @@ std::string diagnostic_line(const std::string& input_path, const ConversionError
   return s;
 }
 
+void report_created(ByteSink& out, const std::string& score_name) {
+  out.put('\n');
+  out.line(short_line(">>> Capella file created: " + score_name));
+}
+
+void report_failed(ByteSink& out, const std::string& input_name) {
+  out.put('\n');
+  out.line(">>> Error during conversion of file:");
+  out.line(">>>   " + input_name);
+  out.line(">>> Please check the abc-file!");
+}
+
 bool run_conversion(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& out,
                     ByteSink& err) {
   try {
     as_conversion([&] {
       convert_file(input_path, output_path, debug, out);
-      out.put('\n');
-      out.line(short_line(">>> Capella file created: " + output_path));
+      report_created(out, output_path);
     });
   } catch (const ConversionError& e) {
-    out.put('\n');
-    out.line(">>> Error during conversion of file:");
-    out.line(">>>   " + input_path);
-    out.line(">>> Please check the abc-file!");
+    report_failed(out, input_path);
     out.flush();
     err.line(diagnostic_line(input_path, e));
     err.flush();

@@ -77,6 +77,14 @@ void convert_file(const std::string& input_path, const std::string& output_path,
 bool run_conversion(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& out,
                     ByteSink& err);
 
+// The closing lines of a conversion's transcript, shared by the program and
+// the page.  After a score was made: an empty line and ">>> Capella file
+// created: " with the score's name, the line cut at 255 bytes.
+void report_created(ByteSink& out, const std::string& score_name);
+
+// After a failure: an empty line and the three error lines naming the input.
+void report_failed(ByteSink& out, const std::string& input_name);
+
 // The diagnostic line of a failure, without its line end:
 // "brevane: " + name + ":" + line + ":" + column + ": " + reason, the position
 // left out when the failure has none.

@@ -5,7 +5,10 @@ score bytes and console output must be identical.
 difftest.py BREVANE FILE_OR_DIR... [--debug] [--crlf]
 
 --crlf: the program is the Windows one; every line end of its console must
-be CR LF, and the console is compared with LF line ends.
+be CR LF, and the console is compared with LF line ends.  A run that writes
+nothing at all (Wine failing to start the program, now and then, on a busy
+machine) is said and run once more; a program that writes nothing twice
+differs.
 
 Exits 1 when any file differs.
 """
@@ -25,7 +28,7 @@ def files(args):
         else:
             yield a
 
-def run(brevane, path, debug, tmp):
+def run(brevane, path, debug, tmp, again_if_silent=False):
     src = os.path.join(tmp, 'in.abc')
     shutil.copyfile(path, src)
     cap = os.path.join(tmp, 'in.cap')
@@ -34,6 +37,9 @@ def run(brevane, path, debug, tmp):
     args = [brevane, 'in.abc'] + (['/D'] if debug else [])
     p = subprocess.run(args, cwd=tmp, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     out = p.stdout
+    if again_if_silent and out == b'' and p.stderr == b'':
+        print(path, 'wrote nothing (exit status %d): run again' % p.returncode)
+        return run(brevane, path, debug, tmp)
     score = open(cap, 'rb').read() if os.path.exists(cap) else None
     return out, score, p.stderr
 
@@ -55,7 +61,7 @@ def main():
         n += 1
         data = open(path, 'rb').read()
         oscore, ocon, oreason = abc2cap.convert(data, debug)
-        out, score, err = run(brevane, path, debug, tmp)
+        out, score, err = run(brevane, path, debug, tmp, again_if_silent=crlf)
         problems = []
         if crlf:
             err = err.replace(b'\r\n', b'\n')

@@ -1,0 +1,121 @@
+// The page's way into the library: C functions over try_convert_abc(),
+// called from JavaScript with the file's bytes in the module's memory.
+//
+// A conversion returns a handle to its outcome: whether a score was made,
+// the reader's line and column of a failure, and byte parts the page reads
+// out (the score, the console lines, the diagnostic line, the score's name
+// and the failing line of the input).  Every text stays bytes here; the page
+// decides how to show them.  The page releases each handle when it has read it.
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "brevane/CommandLine.h"
+#include "brevane/Conversion.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#define BREVANE_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
+#else
+#define BREVANE_EXPORT extern "C"
+#endif
+
+namespace brevane {
+namespace {
+
+struct PageConversion {
+  bool ok = false;
+  int line = 0;
+  int column = 0;
+  std::string parts[5];
+};
+
+// The parts of a conversion, by their number on the JavaScript side.
+enum class Part { Score = 0, Console = 1, Diagnostic = 2, ScoreName = 3, FailingLine = 4 };
+
+std::string& part(PageConversion& c, Part p) { return c.parts[static_cast<int>(p)]; }
+
+// Line `number` (from 1) of `abc` as the reader holds it: LF ends a line,
+// CR is dropped, Ctrl-Z ends the input, and only the first 255 bytes count.
+// Empty when the input has no such line.
+std::string line_of(std::string_view abc, int number) {
+  std::string line;
+  int at_line = 1;
+  for (char c : abc) {
+    if (c == 26) break;
+    if (c == '\n') {
+      if (at_line == number) break;
+      ++at_line;
+      continue;
+    }
+    if (at_line == number && c != '\r' && line.size() < 255) line += c;
+  }
+  return line;
+}
+
+void convert(PageConversion& c, const std::string& input_name, std::string_view abc, bool debug) {
+  MemorySink console;
+  if (is_capella_name(input_name)) {
+    console.line(capella_input_refusal(input_name));
+    part(c, Part::Console) = console.take();
+    return;
+  }
+  const std::string score_name = output_name(input_name);
+  ConversionResult r = try_convert_abc(abc, debug, console);
+  c.ok = r.ok;
+  c.line = r.line;
+  c.column = r.column;
+  if (r.ok) {
+    report_created(console, score_name);
+    part(c, Part::Score) = std::move(r.score);
+    part(c, Part::ScoreName) = score_name;
+  } else {
+    report_failed(console, input_name);
+    part(c, Part::Diagnostic) = diagnostic_line(input_name, ConversionError(r.reason, r.line, r.column));
+    if (r.line > 0) part(c, Part::FailingLine) = line_of(abc, r.line);
+  }
+  part(c, Part::Console) = console.take();
+}
+
+}  // namespace
+}  // namespace brevane
+
+using brevane::PageConversion;
+
+// Converts `abc` (the bytes of the file named `name`, a UTF-8 text), in
+// debug mode when `debug` is not 0.  Null when even the outcome finds no
+// memory.
+BREVANE_EXPORT PageConversion* brevane_convert(const char* name, size_t name_size, const char* abc, size_t abc_size,
+                                               int debug) {
+  auto* c = new (std::nothrow) PageConversion;
+  if (c == nullptr) return nullptr;
+  try {
+    brevane::convert(*c, std::string(name, name_size), std::string_view(abc, abc_size), debug != 0);
+  } catch (...) {  // no memory left for the report
+    delete c;
+    return nullptr;
+  }
+  return c;
+}
+
+BREVANE_EXPORT int brevane_ok(const PageConversion* c) { return c->ok ? 1 : 0; }
+BREVANE_EXPORT int brevane_line(const PageConversion* c) { return c->line; }
+BREVANE_EXPORT int brevane_column(const PageConversion* c) { return c->column; }
+
+// Part `which` (0 to 4, as in Part above): where its bytes are, and how many.
+BREVANE_EXPORT const char* brevane_part(const PageConversion* c, int which) {
+  return which >= 0 && which < 5 ? c->parts[which].data() : nullptr;
+}
+BREVANE_EXPORT size_t brevane_part_size(const PageConversion* c, int which) {
+  return which >= 0 && which < 5 ? c->parts[which].size() : 0;
+}
+
+BREVANE_EXPORT void brevane_release(PageConversion* c) { delete c; }
+
+// The program's banner, three lines each ended by LF.
+BREVANE_EXPORT const char* brevane_banner() {
+  static const std::string banner = std::string(brevane::kBannerName) + "\n" + std::string(brevane::kBannerVersion) +
+                                    "\n" + std::string(brevane::kBannerNotice) + "\n";
+  return banner.c_str();
+}

@@ -21,7 +21,7 @@ namespace brevane {
 // the wide command line, whatever the code page.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
-enum class StandardStream { kOutput, kError };
+enum class StandardStream { Output, Error };
 
 // Standard output or standard error behind a 64 KiB buffer.  A write that
 // fails raises the conversion failure ("cannot write: " and the reason), each

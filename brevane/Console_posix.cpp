@@ -17,7 +17,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 ConsoleOutput::ConsoleOutput(StandardStream stream)
-    : ConsoleOutput(stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO) {}
+    : ConsoleOutput(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) {}
 
 ConsoleOutput::ConsoleOutput(intptr_t handle) : handle_(handle) {
   begin_ = pos_ = buf_;

@@ -48,7 +48,7 @@ std::vector<std::string> program_arguments(int, char**) {
 
 ConsoleOutput::ConsoleOutput(StandardStream stream)
     : ConsoleOutput(reinterpret_cast<intptr_t>(
-          ::GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE))) {}
+          ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE))) {}
 
 ConsoleOutput::ConsoleOutput(intptr_t handle) : handle_(handle), is_console_(is_console(handle)) {
   begin_ = pos_ = buf_;

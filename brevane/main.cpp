@@ -8,8 +8,8 @@
 #include "Console.h"
 
 int main(int argc, char** argv) {
-  brevane::ConsoleOutput out(brevane::StandardStream::kOutput);
-  brevane::ConsoleOutput err(brevane::StandardStream::kError);
+  brevane::ConsoleOutput out(brevane::StandardStream::Output);
+  brevane::ConsoleOutput err(brevane::StandardStream::Error);
   brevane::ConsoleInput in;
   const std::vector<std::string> arguments = brevane::program_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());

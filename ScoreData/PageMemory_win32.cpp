@@ -1,15 +1,12 @@
 #include "PageMemory.h"
 
-#include <windows.h>
-
 namespace brevane {
 
-// Large pages need a privilege that ordinary users lack, so the block has the
-// system's own alignment (64 KiB); the pages come zeroed, as on POSIX.
-char* map_pages(size_t size, size_t) {
-  return static_cast<char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-}
+// No blocks of its own on Windows: the arena takes its large chunks from the
+// heap, which takes blocks of that size straight from the system and gives
+// them back whole when they are freed.
+char* map_pages(size_t, size_t) { return nullptr; }
 
-void unmap_pages(char* base, size_t) { ::VirtualFree(base, 0, MEM_RELEASE); }
+void unmap_pages(char*, size_t) {}
 
 }  // namespace brevane

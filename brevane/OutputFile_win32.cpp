@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 #include "../ScoreData/Failure.h"
 #include "WindowsText.h"
 
@@ -16,17 +18,17 @@ HANDLE as_handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 // file's name while it exists, behind a lock that the program holds while
 // the file comes into being, goes away or is put in place.
 struct InterruptCleanup {
-  SRWLOCK lock = SRWLOCK_INIT;
+  std::mutex lock;
   std::wstring* path = nullptr;
 };
 InterruptCleanup interrupt_cleanup;
 
 class CleanupLock {
  public:
-  CleanupLock() { ::AcquireSRWLockExclusive(&interrupt_cleanup.lock); }
-  ~CleanupLock() { ::ReleaseSRWLockExclusive(&interrupt_cleanup.lock); }
-  CleanupLock(const CleanupLock&) = delete;
-  CleanupLock& operator=(const CleanupLock&) = delete;
+  CleanupLock() : held_(interrupt_cleanup.lock) {}
+
+ private:
+  std::lock_guard<std::mutex> held_;
 };
 
 void publish(const std::wstring& path) {
@@ -43,7 +45,7 @@ BOOL WINAPI on_console_event(DWORD) {
   // The lock is never given back: the program must not put the file in
   // place after this.  The file is open with FILE_SHARE_DELETE, so it goes
   // as soon as the ending process closes it.
-  ::AcquireSRWLockExclusive(&interrupt_cleanup.lock);
+  interrupt_cleanup.lock.lock();
   if (interrupt_cleanup.path != nullptr) ::DeleteFileW(interrupt_cleanup.path->c_str());
   return FALSE;  // on to the system's handler, which ends the process
 }

@@ -713,12 +713,9 @@ class Reader(object):
                 self.inline_field()
             elif 49 <= c2 <= 57:
                 self.nextchar()
-                d = self.adddrawobject([T_VOLTAOBJ, 0])
-                d[1] = self.readdigit()
+                self.repeat_ending()
             elif c2 == 124:
-                self.addbar(BAR_DOUBLE)
-                self.advance(2)
-                self.barreset()
+                self.bar_of_two(BAR_DOUBLE)
             else:
                 self.read_noteelement()
         elif c == 123 or c == 125:
@@ -739,16 +736,11 @@ class Reader(object):
             c2 = self.c2()
             if 49 <= c2 <= 57:
                 self.nextchar()
-                d = self.adddrawobject([T_VOLTAOBJ, 0])
-                d[1] = self.readdigit()
+                self.repeat_ending()
             elif c2 == 58:
-                self.addbar(BAR_REPSTART)
-                self.advance(2)
-                self.barreset()
+                self.bar_of_two(BAR_REPSTART)
             elif c2 == 93:
-                self.addbar(BAR_END)
-                self.advance(2)
-                self.barreset()
+                self.bar_of_two(BAR_END)
             else:
                 self.nextchar()
                 if self.c == 124:
@@ -760,19 +752,12 @@ class Reader(object):
         elif c == 58:  # :
             c2 = self.c2()
             if c2 == 124 and 49 <= self.c3() <= 57:
-                self.addbar(BAR_REPEND)
-                self.advance(2)
-                self.barreset()
-                d = self.adddrawobject([T_VOLTAOBJ, 0])
-                d[1] = self.readdigit()
+                self.bar_of_two(BAR_REPEND)
+                self.repeat_ending()
             elif c2 == 58:
-                self.addbar(BAR_REPENDSTART)
-                self.advance(2)
-                self.barreset()
+                self.bar_of_two(BAR_REPENDSTART)
             elif c2 == 124:
-                self.addbar(BAR_REPEND)
-                self.advance(2)
-                self.barreset()
+                self.bar_of_two(BAR_REPEND)
             else:
                 self.read_noteelement()
         else:
@@ -781,6 +766,16 @@ class Reader(object):
     def addbar(self, kind):
         o = self.addnoteobject(NO_BAR)
         o.val = kind
+
+    def repeat_ending(self):
+        d = self.adddrawobject([T_VOLTAOBJ, 0])
+        d[1] = self.readdigit()
+
+    def bar_of_two(self, kind):
+        # A bar line of two characters: the bar object, then a bar reset.
+        self.addbar(kind)
+        self.advance(2)
+        self.barreset()
 
     def inline_field(self):
         self.nextchar()

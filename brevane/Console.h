@@ -51,9 +51,11 @@ class ConsoleOutput : public ByteSink {
 };
 
 // Lines typed on standard input.  Redirected input is read one byte at a
-// time, so that nothing beyond the line end is taken from a shared input.  A
-// line ends at LF, which is dropped; on Windows a CR at the end of the line goes
-// too (a console's Enter gives CR LF); every other byte is kept.  A read error raises std::system_error.
+// time, so that nothing beyond the line end is taken from a shared input (a
+// line or two per run: the name asked for and the pause).  A line ends at
+// LF, which is dropped; on Windows a CR at the end of the line goes too (a
+// console's Enter gives CR LF); every other byte is kept.  A read error
+// raises std::system_error.
 class ConsoleInput {
  public:
   ConsoleInput();

@@ -156,6 +156,18 @@ std::string diagnostic_line(const std::string& input_path, const ConversionError
   return s;
 }
 
+std::string input_line(std::string_view abc, int number) {
+  MemorySource source(abc);
+  Cursor cursor;
+  cursor.open(source, nullptr);
+  while (cursor.line_number() < number) {
+    const int before = cursor.line_number();
+    cursor.next_line();
+    if (cursor.line_number() == before) return std::string();  // the input ends before it
+  }
+  return std::string(cursor.rest_of_line());
+}
+
 void report_created(ByteSink& out, const std::string& score_name) {
   out.put('\n');
   out.line(short_line(">>> Capella file created: " + score_name));

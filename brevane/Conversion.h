@@ -90,4 +90,9 @@ void report_failed(ByteSink& out, const std::string& input_name);
 // left out when the failure has none.
 std::string diagnostic_line(const std::string& input_path, const ConversionError& e);
 
+// Line `number` (from 1) of `abc` as the reader holds it, the line a
+// failure's line and column point into: empty when the input has no such
+// line.
+std::string input_line(std::string_view abc, int number);
+
 }  // namespace brevane

@@ -147,6 +147,27 @@ TEST(Conversion, DiagnosticLine) {
             "brevane: dir/t.abc: cannot create dir/t.cap: Is a directory");
 }
 
+// The line a failure points into, as the reader read it: CR dropped, a
+// Ctrl-Z ending the input, 255 bytes kept.
+TEST(Conversion, InputLine) {
+  const std::string abc = "X:1\r\nK:C\r\n\nab\rc\n" + std::string(300, 'd') + "\nlast";
+  EXPECT_EQ(input_line(abc, 1), "X:1");
+  EXPECT_EQ(input_line(abc, 3), "");
+  EXPECT_EQ(input_line(abc, 4), "abc");
+  EXPECT_EQ(input_line(abc, 5), std::string(255, 'd'));
+  EXPECT_EQ(input_line(abc, 6), "last");
+  EXPECT_EQ(input_line(abc, 7), "");
+  EXPECT_EQ(input_line(abc, 0), "");
+  EXPECT_EQ(input_line("a\nb\x1A" "c\nd\n", 2), "b");
+  EXPECT_EQ(input_line("a\nb\x1A" "c\nd\n", 3), "");
+  // The column of a reader's failure points into that line.
+  const std::string fails = "X:1\r\nK:C\r\n[CDEFGABcd] z\n";
+  MemorySink console;
+  ConversionResult r = try_convert_abc(fails, false, console);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(input_line(fails, r.line).substr(static_cast<size_t>(r.column - 1), 1), "d");
+}
+
 TEST(ConvertFile, InputIsReadBeforeTheOutputFails) {
   TempDir d;
   d.write("t.abc", kTune);

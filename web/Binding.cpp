@@ -36,24 +36,6 @@ enum class Part { Score = 0, Console = 1, Diagnostic = 2, ScoreName = 3, Failing
 
 std::string& part(PageConversion& c, Part p) { return c.parts[static_cast<int>(p)]; }
 
-// Line `number` (from 1) of `abc` as the reader holds it: LF ends a line,
-// CR is dropped, Ctrl-Z ends the input, and only the first 255 bytes count.
-// Empty when the input has no such line.
-std::string line_of(std::string_view abc, int number) {
-  std::string line;
-  int at_line = 1;
-  for (char c : abc) {
-    if (c == 26) break;
-    if (c == '\n') {
-      if (at_line == number) break;
-      ++at_line;
-      continue;
-    }
-    if (at_line == number && c != '\r' && line.size() < 255) line += c;
-  }
-  return line;
-}
-
 void convert(PageConversion& c, const std::string& input_name, std::string_view abc, bool debug) {
   MemorySink console;
   if (is_capella_name(input_name)) {
@@ -73,7 +55,7 @@ void convert(PageConversion& c, const std::string& input_name, std::string_view 
   } else {
     report_failed(console, input_name);
     part(c, Part::Diagnostic) = diagnostic_line(input_name, ConversionError(r.reason, r.line, r.column));
-    if (r.line > 0) part(c, Part::FailingLine) = line_of(abc, r.line);
+    if (r.line > 0) part(c, Part::FailingLine) = input_line(abc, r.line);
   }
   part(c, Part::Console) = console.take();
 }

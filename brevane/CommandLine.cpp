@@ -2,6 +2,7 @@
 
 #include "Conversion.h"
 #include "InputFile.h"
+#include "brevane/Version.h"
 
 namespace brevane {
 
@@ -51,6 +52,8 @@ bool is_capella_name(std::string_view name) {
   return true;
 }
 
+std::string banner_version() { return "Version " + std::string(kVersion) + " 2002/11/03"; }
+
 std::string capella_input_refusal(std::string_view input_name) {
   std::string s = ">>> Inputfile ";
   s += input_name;
@@ -60,7 +63,7 @@ std::string capella_input_refusal(std::string_view input_name) {
 
 int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSink& err, ConsoleInput& in) {
   out.line(kBannerName);
-  out.line(kBannerVersion);
+  out.line(banner_version());
   out.line(kBannerNotice);
 
   Arguments a = scan_arguments(args);

@@ -16,8 +16,9 @@ namespace brevane {
 
 // The banner, one line each.
 inline constexpr std::string_view kBannerName = "Brevane Notation Converter";
-// BREVANE_VERSION comes from the build (the version of the project).
-inline constexpr std::string_view kBannerVersion = "Version " BREVANE_VERSION " 2002/11/03";
+// The version line: "Version ", the project's version (kVersion, from the
+// build) and the date.
+std::string banner_version();
 inline constexpr std::string_view kBannerNotice = "Converts ABC tune files into score files.";
 
 // What the arguments ask for.

@@ -97,7 +97,7 @@ BREVANE_EXPORT void brevane_release(PageConversion* c) { delete c; }
 
 // The program's banner, three lines each ended by LF.
 BREVANE_EXPORT const char* brevane_banner() {
-  static const std::string banner = std::string(brevane::kBannerName) + "\n" + std::string(brevane::kBannerVersion) +
+  static const std::string banner = std::string(brevane::kBannerName) + "\n" + brevane::banner_version() +
                                     "\n" + std::string(brevane::kBannerNotice) + "\n";
   return banner.c_str();
 }

@@ -82,6 +82,14 @@ def _upper(c):
     return c - 32 if 97 <= c <= 122 else c
 
 
+def join_text(text, separator, more):
+    # A header text that gathers lines: the first as it is, each later one
+    # after the separator, the whole cut at 255 bytes.
+    if text:
+        return (text + separator + more)[:255]
+    return more
+
+
 # ---------------------------------------------------------------------------
 # score tree
 # ---------------------------------------------------------------------------
@@ -895,10 +903,7 @@ class Reader(object):
                 continue
             if 65 <= c <= 90 and self.c2() == 58:
                 if c == 88:      # X
-                    if act_x:
-                        act_x = (act_x + b'\r\n' + line)[:255]
-                    else:
-                        act_x = line
+                    act_x = join_text(act_x, b'\r\n', line)
                     if not debug:
                         self.con += b'\n' + line + b'\n'
                     self.skipline()
@@ -906,10 +911,7 @@ class Reader(object):
                     self.nextchar()
                     self.nextchar()
                     text = self.line[self.pos:]
-                    if act_t:
-                        act_t = (act_t + b'  -  ' + text)[:255]
-                    else:
-                        act_t = text
+                    act_t = join_text(act_t, b'  -  ', text)
                     if not debug:
                         self.con += b'Title: ' + text + b'\n'
                     self.skipline()
@@ -932,16 +934,10 @@ class Reader(object):
                 elif c == 80 or c == 86:   # P, V
                     self.skipline()
                 elif c in (66, 67, 78, 79, 82, 90):  # B C N O R Z
-                    if act_c:
-                        act_c = (act_c + b'\r\n' + line)[:255]
-                    else:
-                        act_c = line
+                    act_c = join_text(act_c, b'\r\n', line)
                     self.skipline()
                     while self.n > 0 and self.c2() != 58:
-                        if act_c:
-                            act_c = (act_c + b'\r\n' + self.line)[:255]
-                        else:
-                            act_c = self.line
+                        act_c = join_text(act_c, b'\r\n', self.line)
                         self.skipline()
                 else:
                     self.skipline()

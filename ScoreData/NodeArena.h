@@ -3,9 +3,9 @@
 //
 // Nothing is zeroed or freed one by one.  Chunks grow geometrically from
 // 64 KiB, so a small score stays small and a large one costs a handful of
-// allocations.  On POSIX, chunks of 2 MiB and more are mapped on their own
-// and, where the system offers it, backed by large pages: a large score then
-// costs a few page faults instead of one per 4 KiB.
+// allocations.  On POSIX (not in WebAssembly), chunks of 2 MiB and more are
+// mapped on their own and, where the system offers it, backed by large
+// pages: a large score then costs a few page faults instead of one per 4 KiB.
 #pragma once
 
 #include <cstddef>

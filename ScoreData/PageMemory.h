@@ -1,6 +1,7 @@
 // Large blocks of memory taken from the system directly and given back to it
-// whole (PageMemory_posix.cpp, PageMemory_win32.cpp): the score tree's big
-// chunks, which are never freed one node at a time.
+// whole: the score tree's big chunks, which are never freed one node at a
+// time.  PageMemory_posix.cpp maps pages; PageMemory_heap.cpp, for Windows
+// and WebAssembly, has none, and the arena takes those chunks from the heap.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,9 @@
 #include "Console.h"
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <unistd.h>
 
-#include "../ScoreData/Failure.h"
 #include "PosixFiles.h"
 
 namespace brevane {
@@ -25,8 +23,7 @@ ConsoleOutput::ConsoleOutput(intptr_t handle) : handle_(handle) {
 }
 
 void ConsoleOutput::write_out(const char* p, size_t n, bool) {
-  if (int error = write_fully(static_cast<int>(handle_), p, n))
-    fail(std::string("cannot write: ") + std::strerror(error));
+  write_fully(static_cast<int>(handle_), p, n, "cannot write: ");
 }
 
 ConsoleInput::ConsoleInput() : ConsoleInput(STDIN_FILENO) {}

@@ -172,7 +172,7 @@ void OutputFile::discard() {
 
 void OutputFile::write_all(const char* p, size_t n) {
   if (file_ < 0) fail_with(name_, "write", EBADF);
-  if (int error = write_fully(static_cast<int>(file_), p, n)) fail_with(name_, "write", error);
+  write_fully(static_cast<int>(file_), p, n, "cannot write " + name_ + ": ");
 }
 
 void OutputFile::commit() {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace brevane {
 
-// Writes all `n` bytes to `fd`, retrying short and interrupted writes.
-// Returns 0, or the errno of the write that failed.
-int write_fully(int fd, const char* p, size_t n);
+// Writes all `n` bytes to `fd`, retrying short and interrupted writes.  A
+// write that fails raises the conversion failure: `failing` (such as
+// "cannot write: ") followed by the system's reason.
+void write_fully(int fd, const char* p, size_t n, std::string_view failing);
 
 }  // namespace brevane

@@ -13,7 +13,9 @@
 #include <string_view>
 
 #include "../ScoreData/ByteSink.h"
+#include "../ScoreData/Options.h"
 #include "../ScoreData/ScoreData.h"
+#include "../ScoreData/Warnings.h"
 #include "ByteSource.h"
 #include "Cursor.h"
 #include "Fields.h"
@@ -72,8 +74,9 @@ struct CarriedState {
 class AbcReader {
  public:
   // The reader appends to `score` and writes its console lines to `console`;
-  // in debug mode it echoes the input there instead of the tune lines.
-  AbcReader(ScoreData& score, ByteSink& console, bool debug);
+  // in debug mode it echoes the input there instead of the tune lines.  What
+  // it cannot keep of the input without failing goes to `warnings`.
+  AbcReader(ScoreData& score, ByteSink& console, const ConversionOptions& options, Warnings& warnings);
   AbcReader(const AbcReader&) = delete;
   AbcReader& operator=(const AbcReader&) = delete;
 
@@ -126,7 +129,9 @@ class AbcReader {
 
   ScoreData& score_;
   ByteSink& console_;
+  Warnings& warnings_;
   const bool debug_;
+  const bool extended_;
   Cursor cursor_;
   FieldsInForce fields_;
   FileDefaults defaults_;

@@ -137,7 +137,8 @@ TEST(Cursor, LinesOfEveryShapeMatchTheLineModel) {
       MemorySink console;
       MemorySource memory(text);
       PieceSource pieces(text, static_cast<unsigned>(round));
-      AbcReader reader(score, console, false);
+      Warnings warnings;
+      AbcReader reader(score, console, ConversionOptions{}, warnings);
       ReaderTestAccess p(reader);
       reader.open(whole ? static_cast<ByteSource&>(memory) : static_cast<ByteSource&>(pieces));
       std::vector<std::string> got;

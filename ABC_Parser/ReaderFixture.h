@@ -38,8 +38,8 @@ class ReaderTestAccess {
 };
 
 struct Reader {
-  explicit Reader(std::string text, bool debug = false)
-      : input(std::move(text)), src(input), reader(score, console, debug) {
+  explicit Reader(std::string text, bool debug = false, bool extended = false)
+      : input(std::move(text)), src(input), reader(score, console, ConversionOptions{debug, extended}, warnings) {
     reader.open(src);
   }
   // A reader standing on the first character of `line`.
@@ -52,6 +52,7 @@ struct Reader {
   MemorySource src;
   ScoreData score;
   MemorySink console;
+  Warnings warnings;
   AbcReader reader;
   ReaderTestAccess p{reader};
   std::string echo() const { return std::string(console.bytes()); }

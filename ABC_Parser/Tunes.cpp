@@ -22,8 +22,8 @@ void append_line(std::string& text, std::string_view line) {
 
 }  // namespace
 
-AbcReader::AbcReader(ScoreData& score, ByteSink& console, bool debug)
-    : score_(score), console_(console), debug_(debug) {
+AbcReader::AbcReader(ScoreData& score, ByteSink& console, const ConversionOptions& options, Warnings& warnings)
+    : score_(score), console_(console), warnings_(warnings), debug_(options.debug), extended_(options.extended) {
   // The tempo starts at a quarter = 120; everything else starts as zero,
   // false or empty, but for the key (no signature) and the clef (treble).
   defaults_.tempo.reset();

@@ -109,7 +109,8 @@ size_t systems_of(const std::string& abc) {
   ScoreData score;
   MemorySink console;
   MemorySource source(abc);
-  read_abc(score, source, false, console);
+  Warnings warnings;
+  read_abc(score, source, {}, console, warnings);
   return static_cast<size_t>(score.tree().systems.count);
 }
 

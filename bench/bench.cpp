@@ -63,7 +63,8 @@ Measured measure(TuneBook book, bool debug = false) {
     ScoreData score;
     DiscardSink console;
     MemorySource source(m.book.abc);
-    read_abc(score, source, debug, console);
+    Warnings warnings;
+    read_abc(score, source, {.debug = debug}, console, warnings);
     m.systems = static_cast<size_t>(score.tree().systems.count);
     m.note_objects = score.note_object_count();
     m.draw_objects = score.draw_object_count();
@@ -95,7 +96,7 @@ void report(benchmark::State& st, const Measured& m, size_t processed) {
 void convert(benchmark::State& st, const Measured* m) {
   DiscardSink console;
   for (auto _ : st) {
-    ConversionResult r = try_convert_abc(m->book.abc, m->debug, console);
+    ConversionResult r = try_convert_abc(m->book.abc, {.debug = m->debug}, console);
     benchmark::DoNotOptimize(r.score.data());
   }
   report(st, *m, m->book.abc.size());
@@ -106,7 +107,8 @@ void read_only(benchmark::State& st, const Measured* m) {
   for (auto _ : st) {
     ScoreData score;
     MemorySource source(m->book.abc);
-    read_abc(score, source, false, console);
+    Warnings warnings;
+    read_abc(score, source, {}, console, warnings);
     benchmark::DoNotOptimize(score.tree().systems.count);
   }
   report(st, *m, m->book.abc.size());
@@ -116,7 +118,8 @@ void write_only(benchmark::State& st, const Measured* m) {
   ScoreData score;
   DiscardSink console;
   MemorySource source(m->book.abc);
-  read_abc(score, source, false, console);
+  Warnings warnings;
+  read_abc(score, source, {}, console, warnings);
   for (auto _ : st) {
     MemorySink out(expected_score_size(score));
     write_score(score, out);
@@ -141,7 +144,7 @@ void convert_all(benchmark::State& st, const std::vector<Measured>* files) {
   }
   for (auto _ : st) {
     for (const Measured& m : *files) {
-      ConversionResult r = try_convert_abc(m.book.abc, false, console);
+      ConversionResult r = try_convert_abc(m.book.abc, {}, console);
       benchmark::DoNotOptimize(r.score.data());
     }
   }

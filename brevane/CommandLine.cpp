@@ -12,6 +12,7 @@ Arguments scan_arguments(const std::vector<std::string_view>& args) {
     if (arg.empty()) break;  // an empty argument ends the list
     if (arg[0] == '/') {
       if (arg.size() >= 2 && (arg[1] == 'D' || arg[1] == 'd')) a.debug = true;
+      if (arg.size() >= 2 && (arg[1] == 'X' || arg[1] == 'x')) a.extended = true;
     } else {
       a.input_name.assign(arg);
     }
@@ -79,7 +80,7 @@ int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSi
   } else if (is_capella_name(input)) {
     out.line(capella_input_refusal(input));
   } else {
-    run_conversion(input, output_name(input), a.debug, out, err);
+    run_conversion(input, output_name(input), {.debug = a.debug, .extended = a.extended}, out, err);
   }
 
   if (!a.debug) {

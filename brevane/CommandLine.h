@@ -25,6 +25,7 @@ inline constexpr std::string_view kBannerNotice = "Converts ABC tune files into 
 struct Arguments {
   std::string input_name;  // empty when no argument names a file
   bool debug = false;      // an option whose second character is D or d was given
+  bool extended = false;   // one whose second character is X or x: the extended reading
 };
 
 // The argument scan over the arguments after the program name.  An argument

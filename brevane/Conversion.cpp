@@ -76,16 +76,18 @@ class ScoreEncoder : public SystemConsumer {
 
 // Reads the whole of `abc` into a score model that hands every system to
 // `encoder`.
-void read_and_encode(ByteSource& abc, bool debug, ByteSink& console, ScoreEncoder& encoder) {
+void read_and_encode(ByteSource& abc, const ConversionOptions& options, ByteSink& console, Warnings& warnings,
+                     ScoreEncoder& encoder) {
   ScoreData score(encoder);
-  read_abc(score, abc, debug, console);
+  read_abc(score, abc, options, console, warnings);
   score.finish();
 }
 
 }  // namespace
 
-void read_abc(ScoreData& score, ByteSource& abc, bool debug, ByteSink& console) {
-  AbcReader reader(score, console, debug);
+void read_abc(ScoreData& score, ByteSource& abc, const ConversionOptions& options, ByteSink& console,
+              Warnings& warnings) {
+  AbcReader reader(score, console, options, warnings);
   reader.open(abc);
   reader.read_all();
   reader.close();
@@ -103,22 +105,25 @@ size_t expected_score_size(const ScoreData& score) {
   return 16 * score.note_object_count() + 32 * score.draw_object_count() + 4096;
 }
 
-std::string convert_abc(std::string_view abc, bool debug, ByteSink& console) {
+std::string convert_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console,
+                        Warnings* warnings) {
   std::string bytes;
+  Warnings unheard;
   as_conversion([&] {
     ScoreEncoder encoder;
     MemorySource source(abc);
-    read_and_encode(source, debug, console, encoder);
+    read_and_encode(source, options, console, warnings != nullptr ? *warnings : unheard, encoder);
     encoder.finish();
     bytes = encoder.take_bytes();
   });
   return bytes;
 }
 
-ConversionResult try_convert_abc(std::string_view abc, bool debug, ByteSink& console) noexcept {
+ConversionResult try_convert_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console) noexcept {
   ConversionResult r;
+  Warnings warnings;
   try {
-    r.score = convert_abc(abc, debug, console);
+    r.score = convert_abc(abc, options, console, &warnings);
     r.ok = true;
   } catch (const ConversionError& e) {
     r.score.clear();
@@ -130,15 +135,21 @@ ConversionResult try_convert_abc(std::string_view abc, bool debug, ByteSink& con
     r.line = e.line();
     r.column = e.column();
   }
+  try {
+    r.warnings = warnings.all();
+  } catch (...) {
+    // no memory left for them: the result goes without
+  }
   return r;
 }
 
-void convert_file(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& console) {
+void convert_file(const std::string& input_path, const std::string& output_path, const ConversionOptions& options,
+                  ByteSink& console, Warnings& warnings) {
   as_conversion([&] {
     ScoreEncoder encoder;
     {
       InputFile source(input_path);
-      read_and_encode(source, debug, console, encoder);
+      read_and_encode(source, options, console, warnings, encoder);
       source.close();  // the input is closed before the output is created
     }
     OutputFile out(output_path);
@@ -154,6 +165,10 @@ std::string diagnostic_line(const std::string& input_path, const ConversionError
   s += ": ";
   s += e.reason();
   return s;
+}
+
+std::string diagnostic_line(const std::string& input_path, const Warning& w) {
+  return diagnostic_line(input_path, ConversionError(w.reason, w.line, w.column));
 }
 
 std::string input_line(std::string_view abc, int number) {
@@ -180,14 +195,27 @@ void report_failed(ByteSink& out, const std::string& input_name) {
   out.line(">>> Please check the abc-file!");
 }
 
-bool run_conversion(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& out,
-                    ByteSink& err) {
+bool run_conversion(const std::string& input_path, const std::string& output_path, const ConversionOptions& options,
+                    ByteSink& out, ByteSink& err) {
+  Warnings warnings;
+  // The warnings are told once the input is read, whatever the outcome, and
+  // only once.
+  bool told = false;
+  auto tell_warnings = [&] {
+    if (told || warnings.all().empty()) return;
+    told = true;
+    out.flush();
+    for (const Warning& w : warnings.all()) err.line(diagnostic_line(input_path, w));
+    err.flush();
+  };
   try {
     as_conversion([&] {
-      convert_file(input_path, output_path, debug, out);
+      convert_file(input_path, output_path, options, out, warnings);
+      tell_warnings();
       report_created(out, output_path);
     });
   } catch (const ConversionError& e) {
+    tell_warnings();
     report_failed(out, input_path);
     out.flush();
     err.line(diagnostic_line(input_path, e));

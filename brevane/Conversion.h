@@ -11,11 +11,14 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../ABC_Parser/ByteSource.h"
 #include "../ScoreData/ByteSink.h"
 #include "../ScoreData/Failure.h"
+#include "../ScoreData/Options.h"
 #include "../ScoreData/ScoreData.h"
+#include "../ScoreData/Warnings.h"
 
 namespace brevane {
 
@@ -44,12 +47,14 @@ struct ConversionResult {
   std::string reason;  // what went wrong, when not ok
   int line = 0;        // where the reader failed (1-based); 0 outside the reader
   int column = 0;
+  std::vector<Warning> warnings;  // what the input lost without failing, in order
 };
 
 // The reader's half: opens `abc`, reads every tune into `score`, closes it.
 // The reader's console lines (or, in debug mode, the echo of the input) go
-// to `console`.
-void read_abc(ScoreData& score, ByteSource& abc, bool debug, ByteSink& console);
+// to `console`, its warnings to `warnings`.
+void read_abc(ScoreData& score, ByteSource& abc, const ConversionOptions& options, ByteSink& console,
+              Warnings& warnings);
 
 // The writer's half: the score file of `score`, front to back, into `out`.
 void write_score(const ScoreData& score, ByteSink& out);
@@ -58,24 +63,28 @@ void write_score(const ScoreData& score, ByteSink& out);
 // rule): the room a memory sink sets aside for it.
 size_t expected_score_size(const ScoreData& score);
 
-// ABC bytes in, score file bytes out.  Raises ConversionError.
-std::string convert_abc(std::string_view abc, bool debug, ByteSink& console);
+// ABC bytes in, score file bytes out.  Raises ConversionError.  The
+// warnings go to `warnings` where it is given.
+std::string convert_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console,
+                        Warnings* warnings = nullptr);
 
-// The same, with the failure in the result instead of an exception.
-ConversionResult try_convert_abc(std::string_view abc, bool debug, ByteSink& console) noexcept;
+// The same, with the failure and the warnings in the result instead.
+ConversionResult try_convert_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console) noexcept;
 
 // The program's conversion: reads the file `input_path` completely and
 // closes it, then writes the score to a new file beside `output_path` and
 // puts it in place of `output_path` only once its last byte is written.  On
 // a failure nothing is left behind and an existing output file is untouched.
-// Raises ConversionError.
-void convert_file(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& console);
+// Raises ConversionError; the warnings go to `warnings` as they arise.
+void convert_file(const std::string& input_path, const std::string& output_path, const ConversionOptions& options,
+                  ByteSink& console, Warnings& warnings);
 
-// The protected conversion with its report: convert_file(), then the success
-// line, or the four error lines on `out` and one diagnostic line on `err`.
-// Never throws a conversion failure; returns whether the score was written.
-bool run_conversion(const std::string& input_path, const std::string& output_path, bool debug, ByteSink& out,
-                    ByteSink& err);
+// The protected conversion with its report: convert_file(), then one line
+// on `err` for each warning, then the success line, or the four error lines
+// on `out` and one diagnostic line on `err`.  Never throws a conversion
+// failure; returns whether the score was written.
+bool run_conversion(const std::string& input_path, const std::string& output_path, const ConversionOptions& options,
+                    ByteSink& out, ByteSink& err);
 
 // The closing lines of a conversion's transcript, shared by the program and
 // the page.  After a score was made: an empty line and ">>> Capella file
@@ -89,6 +98,8 @@ void report_failed(ByteSink& out, const std::string& input_name);
 // "brevane: " + name + ":" + line + ":" + column + ": " + reason, the position
 // left out when the failure has none.
 std::string diagnostic_line(const std::string& input_path, const ConversionError& e);
+// The same for a warning.
+std::string diagnostic_line(const std::string& input_path, const Warning& w);
 
 // Line `number` (from 1) of `abc` as the reader holds it, the line a
 // failure's line and column point into: empty when the input has no such

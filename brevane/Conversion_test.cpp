@@ -17,12 +17,12 @@ const std::string kWriterFails = "X:1\nL:1/1\nK:C\nA4\n";
 
 TEST(Conversion, ReaderLinesGoToTheConsoleGiven) {
   MemorySink console;
-  std::string score = convert_abc(kTune, false, console);
+  std::string score = convert_abc(kTune, {}, console);
   EXPECT_EQ(console.bytes(), "\nX:1\nTitle: Hi\n");
   EXPECT_EQ(score.substr(0, 8), "cap3-v:a");
 
   MemorySink echo;
-  EXPECT_EQ(convert_abc(kTune, true, echo), score);  // debug mode changes the console only
+  EXPECT_EQ(convert_abc(kTune, {.debug = true}, echo), score);  // debug mode changes the console only
   EXPECT_EQ(echo.bytes(), "\n" + kTune);
 }
 
@@ -30,34 +30,34 @@ TEST(Conversion, EveryConversionStartsAfresh) {
   // Fonts are numbered per file and key, clef and pending texts carry only
   // within one input: a second conversion gives the same bytes.
   MemorySink console;
-  std::string first = convert_abc("X:1\nT:A\nK:D\n\"x\"abc|\n", false, console);
-  std::string other = convert_abc("X:1\nT:B\nK:Bb\nu~A\n", false, console);
+  std::string first = convert_abc("X:1\nT:A\nK:D\n\"x\"abc|\n", {}, console);
+  std::string other = convert_abc("X:1\nT:B\nK:Bb\nu~A\n", {}, console);
   EXPECT_NE(first, other);
-  EXPECT_EQ(convert_abc("X:1\nT:A\nK:D\n\"x\"abc|\n", false, console), first);
+  EXPECT_EQ(convert_abc("X:1\nT:A\nK:D\n\"x\"abc|\n", {}, console), first);
 }
 
 TEST(Conversion, FailuresCarryReasonAndPosition) {
   MemorySink console;
-  ConversionResult reader = try_convert_abc(kReaderFails, false, console);
+  ConversionResult reader = try_convert_abc(kReaderFails, {}, console);
   EXPECT_FALSE(reader.ok);
   EXPECT_TRUE(reader.score.empty());
   EXPECT_EQ(reader.reason, "number 40000 does not fit in 16 bits");
   EXPECT_EQ(reader.line, 2);
   EXPECT_GT(reader.column, 0);
 
-  ConversionResult writer = try_convert_abc(kWriterFails, false, console);
+  ConversionResult writer = try_convert_abc(kWriterFails, {}, console);
   EXPECT_FALSE(writer.ok);
   EXPECT_TRUE(writer.score.empty());
   EXPECT_FALSE(writer.reason.empty());
   EXPECT_EQ(writer.line, 0);
   EXPECT_EQ(writer.column, 0);
 
-  ConversionResult fine = try_convert_abc(kTune, false, console);
+  ConversionResult fine = try_convert_abc(kTune, {}, console);
   EXPECT_TRUE(fine.ok);
-  EXPECT_EQ(fine.score, convert_abc(kTune, false, console));
+  EXPECT_EQ(fine.score, convert_abc(kTune, {}, console));
   EXPECT_EQ(fine.reason, "");
 
-  EXPECT_THROW(convert_abc(kReaderFails, false, console), ConversionError);
+  EXPECT_THROW(convert_abc(kReaderFails, {}, console), ConversionError);
 }
 
 // The score read whole and then written, for comparison with the
@@ -66,7 +66,8 @@ std::string read_whole_then_write(const std::string& abc) {
   ScoreData score;
   MemorySink console;
   MemorySource source(abc);
-  read_abc(score, source, false, console);
+  Warnings warnings;
+  read_abc(score, source, {}, console, warnings);
   MemorySink out;
   write_score(score, out);
   return std::string(out.bytes());
@@ -84,13 +85,13 @@ TEST(Conversion, SystemBySystemGivesTheBytesOfTheWholeTree) {
   };
   for (const std::string& abc : cases) {
     MemorySink console;
-    EXPECT_EQ(convert_abc(abc, false, console), read_whole_then_write(abc)) << abc;
+    EXPECT_EQ(convert_abc(abc, {}, console), read_whole_then_write(abc)) << abc;
   }
   // Many systems, so that the score's bytes take several blocks.
   std::string book;
   for (int i = 1; i <= 3000; ++i) book += "X:" + std::to_string(i) + "\nT:Tune\nK:D\n\"D\"d2fa g>fe|\n[1 d4:|]\n\n";
   MemorySink console;
-  const std::string score = convert_abc(book, false, console);
+  const std::string score = convert_abc(book, {}, console);
   EXPECT_GT(score.size(), size_t{256} << 10);
   EXPECT_EQ(score, read_whole_then_write(book));
 }
@@ -100,14 +101,14 @@ TEST(Conversion, TheWriterFailsOnlyOnceTheWholeInputIsRead) {
   // is still read and shown.  A failure of the reader after it wins.
   const std::string writer_fails = "X:1\nL:1/1\nK:C\nA4\n\nX:2\nT:Second\nK:C\nab\n";
   MemorySink console;
-  ConversionResult r = try_convert_abc(writer_fails, false, console);
+  ConversionResult r = try_convert_abc(writer_fails, {}, console);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.reason, "duration 1024 is too long for a note");
   EXPECT_FALSE(r.line != 0 || r.column != 0);
   EXPECT_EQ(console.bytes(), "\nX:1\n\nX:2\nTitle: Second\n");
 
   MemorySink console2;
-  ConversionResult both = try_convert_abc(writer_fails + "\nX:3\nL:40000/1\n", false, console2);
+  ConversionResult both = try_convert_abc(writer_fails + "\nX:3\nL:40000/1\n", {}, console2);
   EXPECT_EQ(both.reason, "number 40000 does not fit in 16 bits");
   EXPECT_EQ(both.line, 12);
   EXPECT_EQ(console2.bytes(), "\nX:1\n\nX:2\nTitle: Second\n\nX:3\n");
@@ -163,7 +164,7 @@ TEST(Conversion, InputLine) {
   // The column of a reader's failure points into that line.
   const std::string fails = "X:1\r\nK:C\r\n[CDEFGABcd] z\n";
   MemorySink console;
-  ConversionResult r = try_convert_abc(fails, false, console);
+  ConversionResult r = try_convert_abc(fails, {}, console);
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(input_line(fails, r.line).substr(static_cast<size_t>(r.column - 1), 1), "d");
 }
@@ -172,8 +173,9 @@ TEST(ConvertFile, InputIsReadBeforeTheOutputFails) {
   TempDir d;
   d.write("t.abc", kTune);
   MemorySink console;
+  Warnings warnings;
   try {
-    convert_file(d / "t.abc", d / "missing/t.cap", false, console);
+    convert_file(d / "t.abc", d / "missing/t.cap", {}, console, warnings);
     ADD_FAILURE() << "no failure";
   } catch (const ConversionError& e) {
     EXPECT_EQ(e.reason(), "cannot create " + (d / "missing/t.cap") + ": No such file or directory");
@@ -186,7 +188,8 @@ TEST(ConvertFile, InputIsReadBeforeTheOutputFails) {
 TEST(ConvertFile, InputThatCannotBeOpened) {
   TempDir d;
   MemorySink console;
-  EXPECT_THROW(convert_file(d / "none.abc", d / "none.cap", false, console), ConversionError);
+  Warnings warnings;
+  EXPECT_THROW(convert_file(d / "none.abc", d / "none.cap", {}, console, warnings), ConversionError);
   EXPECT_TRUE(d.list().empty());
 }
 
@@ -195,12 +198,12 @@ TEST(RunConversion, Report) {
   d.write("good.abc", kTune);
   d.write("bad.abc", kReaderFails);
   MemorySink out, err;
-  EXPECT_TRUE(run_conversion(d / "good.abc", d / "good.cap", false, out, err));
+  EXPECT_TRUE(run_conversion(d / "good.abc", d / "good.cap", {}, out, err));
   EXPECT_EQ(out.bytes(), "\nX:1\nTitle: Hi\n\n>>> Capella file created: " + (d / "good.cap") + "\n");
   EXPECT_EQ(err.bytes(), "");
 
   MemorySink out2, err2;
-  EXPECT_FALSE(run_conversion(d / "bad.abc", d / "bad.cap", false, out2, err2));
+  EXPECT_FALSE(run_conversion(d / "bad.abc", d / "bad.cap", {}, out2, err2));
   EXPECT_EQ(out2.bytes(), "\nX:1\n\n>>> Error during conversion of file:\n>>>   " + (d / "bad.abc") +
                               "\n>>> Please check the abc-file!\n");
   EXPECT_EQ(err2.bytes().substr(0, 9 + (d / "bad.abc").size() + 3), "brevane: " + (d / "bad.abc") + ":2:");

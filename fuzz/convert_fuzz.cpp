@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     brevane::ScoreData score;
     brevane::MemorySource source(abc);
-    brevane::read_abc(score, source, false, console);
+    brevane::Warnings warnings;
+    brevane::read_abc(score, source, {}, console, warnings);
     brevane::MemorySink out;
     brevane::write_score(score, out);
   } catch (const brevane::ConversionError&) {

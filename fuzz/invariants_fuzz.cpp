@@ -118,7 +118,8 @@ ConversionResult convert_in_pieces(std::string_view abc, bool debug, brevane::By
   try {
     brevane::ScoreData score;
     PieceSource source(abc);
-    brevane::read_abc(score, source, debug, console);
+    brevane::Warnings warnings;
+    brevane::read_abc(score, source, {.debug = debug}, console, warnings);
     brevane::MemorySink out;
     brevane::write_score(score, out);
     r.score = out.take();
@@ -153,12 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view abc(reinterpret_cast<const char*>(data), size);
 
   brevane::MemorySink console1, console2, console_debug, console_pieces;
-  const ConversionResult first = brevane::try_convert_abc(abc, false, console1);
-  const ConversionResult second = brevane::try_convert_abc(abc, false, console2);
+  const ConversionResult first = brevane::try_convert_abc(abc, {}, console1);
+  const ConversionResult second = brevane::try_convert_abc(abc, {}, console2);
   check(same(first, second), "the same input converts the same way twice");
   check(console1.bytes() == console2.bytes(), "the same input prints the same console lines twice");
 
-  const ConversionResult debug = brevane::try_convert_abc(abc, true, console_debug);
+  const ConversionResult debug = brevane::try_convert_abc(abc, {.debug = true}, console_debug);
   check(same(first, debug), "debug mode changes nothing but the console");
 
   const ConversionResult pieces = convert_in_pieces(abc, true, console_pieces);

@@ -92,7 +92,7 @@ void create(const TempDir& d, const Files& files) {
 // The score the library makes of `abc`.
 std::string score_of(const std::string& abc) {
   MemorySink console;
-  return convert_abc(abc, false, console);
+  return convert_abc(abc, {}, console);
 }
 
 // `n` bytes from a Mersenne twister with a fixed seed (its output is fixed

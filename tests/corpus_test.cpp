@@ -38,9 +38,9 @@ TEST(Corpus, EveryTuneBookConvertsOrFailsForItsKnownReason) {
   for (const fs::path& p : files) {
     const std::string abc = read_file(p);
     MemorySink console, console2, echo;
-    const ConversionResult a = try_convert_abc(abc, false, console);
-    const ConversionResult b = try_convert_abc(abc, false, console2);
-    const ConversionResult d = try_convert_abc(abc, true, echo);
+    const ConversionResult a = try_convert_abc(abc, {}, console);
+    const ConversionResult b = try_convert_abc(abc, {}, console2);
+    const ConversionResult d = try_convert_abc(abc, {.debug = true}, echo);
     const std::string name = fs::relative(p, corpus).string();
     EXPECT_EQ(a.ok, b.ok) << name;
     EXPECT_EQ(a.score, b.score) << name;

@@ -30,7 +30,7 @@ TEST(Examples, EveryExampleConverts) {
     std::ifstream f(e.path(), std::ios::binary);
     std::string abc((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     MemorySink console;
-    ConversionResult r = try_convert_abc(abc, false, console);
+    ConversionResult r = try_convert_abc(abc, {}, console);
     EXPECT_TRUE(r.ok) << e.path() << ": " << r.line << ":" << r.column << ": " << r.reason;
     EXPECT_GT(r.score.size(), 273u) << e.path() << " holds music";
     std::string shown(console.bytes());

@@ -175,7 +175,7 @@ TEST(Golden, HeadIsWhereTheLayoutPutsIt) {
 TEST(Golden, LibraryConversion) {
   for (const GoldenCase& c : golden_cases()) {
     MemorySink console;
-    std::string score = convert_abc(c.abc, false, console);
+    std::string score = convert_abc(c.abc, {}, console);
     EXPECT_TRUE(same_bytes(c.score, score)) << c.name;
     EXPECT_EQ(console.bytes(), c.console) << c.name;
   }
@@ -183,7 +183,7 @@ TEST(Golden, LibraryConversion) {
 
 TEST(Golden, EmptyScoreHasItsFixedSize) {
   MemorySink console;
-  std::string score = convert_abc("", false, console);
+  std::string score = convert_abc("", {}, console);
   EXPECT_EQ(score.size(), 273u);
   EXPECT_TRUE(same_bytes(file_head() + hex("00 00 00 00 00"), score));
 }

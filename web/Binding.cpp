@@ -36,7 +36,8 @@ enum class Part { Score = 0, Console = 1, Diagnostic = 2, ScoreName = 3, Failing
 
 std::string& part(PageConversion& c, Part p) { return c.parts[static_cast<int>(p)]; }
 
-void convert(PageConversion& c, const std::string& input_name, std::string_view abc, bool debug) {
+void convert(PageConversion& c, const std::string& input_name, std::string_view abc,
+             const ConversionOptions& options) {
   MemorySink console;
   if (is_capella_name(input_name)) {
     console.line(capella_input_refusal(input_name));
@@ -44,7 +45,7 @@ void convert(PageConversion& c, const std::string& input_name, std::string_view 
     return;
   }
   const std::string score_name = output_name(input_name);
-  ConversionResult r = try_convert_abc(abc, debug, console);
+  ConversionResult r = try_convert_abc(abc, options, console);
   c.ok = r.ok;
   c.line = r.line;
   c.column = r.column;
@@ -73,7 +74,8 @@ BREVANE_EXPORT PageConversion* brevane_convert(const char* name, size_t name_siz
   auto* c = new (std::nothrow) PageConversion;
   if (c == nullptr) return nullptr;
   try {
-    brevane::convert(*c, std::string(name, name_size), std::string_view(abc, abc_size), debug != 0);
+    brevane::convert(*c, std::string(name, name_size), std::string_view(abc, abc_size),
+                     brevane::ConversionOptions{.debug = debug != 0});
   } catch (...) {  // no memory left for the report
     delete c;
     return nullptr;

@@ -1,0 +1,17 @@
+// What a conversion is asked for: the two options of the command line, the
+// page's switches and the library call alike.
+#pragma once
+
+namespace brevane {
+
+struct ConversionOptions {
+  // Debug mode (/D): the input is echoed while it is read, the tune lines
+  // are not printed, and the program does not wait for Enter at its end.
+  bool debug = false;
+  // The extended reading (/X): the tune's voices on staves of their own,
+  // clefs, lyrics, ties and marks, as far as the score file can carry them.
+  // Without it the reader takes the described subset of ABC only.
+  bool extended = false;
+};
+
+}  // namespace brevane

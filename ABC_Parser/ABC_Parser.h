@@ -66,6 +66,7 @@ struct CarriedState {
   bool last_head_failed = false;
   bool continues_system = false;    // the line held "\": the next music line goes on in this system
   bool key_changed = false;         // a K field whose key signature the score has not received
+  int16_t last_key_written = 7;     // the key of the score's last key object (no signature before the first)
   bool tune_has_no_staff = false;   // from a tune's start until its first music line
   BarCount bar;
   BarAccidentals accidentals;
@@ -90,6 +91,8 @@ class AbcReader {
 
   // A tune's header and body, up to a blank line.
   void read_tune();
+  // A key object of the key in force.
+  void add_key_object();
   // One element of a music line: a field, bar line, tuplet, slur, brace,
   // annotation ... or else a chord or rest.
   void read_element();
@@ -108,12 +111,18 @@ class AbcReader {
   void finish_chord_or_rest(int16_t length, bool is_rest, int16_t articulation);
   // Quoted annotations, each a text waiting for the next note.
   void read_annotations();
+  // A decoration "!name!" or "+name+" at the cursor, passed over; false
+  // (nothing consumed) where none stands there.
+  bool skip_decoration();
 
   // The readers of a note head: octave marks, the letter and its octave
   // marks as a pitch number, length marks.
   int16_t read_octave_marks();
   int16_t read_pitch();
   int16_t read_length();
+  // Length marks that scale `base` (a chord's length) as a note's scale the
+  // unit length.
+  int16_t read_length(int16_t base);
   // A head of a chord (accidentals, letter, octave marks) into entry `i` of
   // the chord, with its alteration value.
   void read_head(int i);
@@ -124,7 +133,8 @@ class AbcReader {
   int scan_head(int q, int i);
   int scan_plain_head(int q, int i, int degree);
   int scan_octaves(int q, int i, int degree);
-  int16_t scan_length(int& q);
+  int16_t scan_length(int& q) { return scan_length(q, fields_.unit_length.length); }
+  int16_t scan_length(int& q, int16_t base);
   int32_t read_number_at(int& q);  // read_number at position q of the line; q moves past it
 
   ScoreData& score_;

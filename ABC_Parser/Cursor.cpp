@@ -85,7 +85,8 @@ void Cursor::next_line() {
     echo_->put('\n');
   }
   len_ = pos_ = 0;
-  if (!at_end()) {
+  const bool read_one = !at_end();
+  if (read_one) {
     ++line_number_;
     // One pass over the line's bytes: LF ends the line, CR is dropped, a
     // Ctrl-Z ends the input there, and only the first kMaxLine bytes are kept.
@@ -158,6 +159,17 @@ void Cursor::next_line() {
   line_[len_ + 1] = 0;
   line_[len_ + 2] = 0;
   current_ = len_ > 0 ? line_[0] : '\n';
+  // A text block runs from a line beginning %%begintext to the next one
+  // beginning %%endtext, both included (or to the end of the input, where
+  // the empty line that follows is none of its).
+  if (!read_one) {
+    line_is_text_ = false;
+  } else if (in_text_block_) {
+    if (begins_with("%%endtext")) in_text_block_ = false;
+    line_is_text_ = true;
+  } else {
+    line_is_text_ = in_text_block_ = current_ == '%' && begins_with("%%begintext");
+  }
   if (echo_ && len_ > 0) echo_->put(current_);
 }
 

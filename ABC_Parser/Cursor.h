@@ -95,12 +95,19 @@ class Cursor {
   int length() const { return len_; }
   int position() const { return pos_; }
 
+  // The line belongs to a %%begintext ... %%endtext block: text, not music
+  // or fields, wherever it stands.
+  bool line_is_text() const { return line_is_text_; }
+
   // Where the cursor is, for failure messages: 1-based line and column.
   int line_number() const { return line_number_; }
   int column() const { return pos_ + 1; }
 
  private:
   bool fill();  // refills the input block; false at the end of the input
+  bool begins_with(std::string_view s) const {
+    return static_cast<size_t>(len_) >= s.size() && std::string_view(line_, s.size()) == s;
+  }
 
   char current_ = 0;
   char line_[kMaxLine + 3] = {};
@@ -108,6 +115,8 @@ class Cursor {
   int pos_ = 0;
   int line_number_ = 0;
   ByteSink* echo_ = nullptr;
+  bool in_text_block_ = false;
+  bool line_is_text_ = false;
 
   // The input, read in blocks.
   ByteSource* source_ = nullptr;

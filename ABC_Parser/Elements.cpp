@@ -27,7 +27,12 @@ void AbcReader::read_chord_or_rest() {
 void AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int16_t& articulation) {
   Cursor& c = cursor_;
   // Decorations; a space ends the run.
-  while (note_reading::kDecorations.is[static_cast<unsigned char>(c.current())]) {
+  for (;;) {
+    if (!note_reading::kDecorations.is[static_cast<unsigned char>(c.current())]) {
+      // "!name!" and "+name+" among them are passed over whole.
+      if (!skip_decoration()) break;
+      continue;
+    }
     char glyph;
     if (c.current() == '.') {  // staccato
       articulation = 1;
@@ -56,11 +61,22 @@ void AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int
     // or any other character inside the brackets is a head too.
     c.advance();
     while (c.current() != ']' && c.rest_length() > 0) {
-      read_annotations();
+      // Annotations and decorations before a head.
+      for (;;) {
+        if (c.current() == '"')
+          read_annotations();
+        else if (!skip_decoration())
+          break;
+      }
       if (chord_.count >= ChordNotes::kMaxNotes) fail("chord with more than 8 notes");
       length = read_head_and_length(chord_.count++);
     }
-    c.advance();  // the "]", or nothing at the end of the line
+    if (c.current() == ']') {
+      c.advance();
+      // Length marks after the bracket scale the chord as a note's scale the
+      // unit length: [CE]2 is twice as long as [CE].
+      if (note_reading::digit_1_to_9(c.current()) || c.current() == '/') length = read_length(length);
+    }
   } else {
     c.skip_spaces();
     if (c.current() == 'z') {
@@ -154,6 +170,10 @@ void AbcReader::read_element() {
       return;
     case '!':
     case '+':
+      // A decoration "!name!" or "+name+" is passed over whole; any other
+      // "!" or "+" alone.
+      if (!skip_decoration()) c.advance();
+      return;
     case ' ':
     case ')':  // a slur's end needs nothing: its length was fixed when it opened
       c.advance();
@@ -182,8 +202,9 @@ void AbcReader::read_element() {
           case 'M': fields_.meter.read(c); break;
           case 'L': fields_.unit_length.read(c); break;
           case 'K':
+            // The key is in force at once, and its key object stands here.
             fields_.key.read(c, true);  // a "]" ends the value
-            carried_.key_changed = true;
+            add_key_object();
             break;
           case 'Q': fields_.tempo.read(c); break;
           default: break;  // "V": nothing is read
@@ -235,6 +256,10 @@ void AbcReader::read_element() {
             do {
               ++i;
             } while (i < end && line[i - 1] != '"');
+          } else if (line[i - 1] == '!' || line[i - 1] == '+') {
+            // A decoration is passed over as a text is, to its closing mark.
+            const int after = note_reading::decoration_end(line.data(), i - 1, end);
+            if (after > 0) i = after;
           }
           if (note_reading::is_note_letter(line[i - 1])) ++letters;
           ++i;
@@ -244,8 +269,11 @@ void AbcReader::read_element() {
         return;
       }
     case '|':
-      if (c.peek() >= '1' && c.peek() <= '9') {  // "|1": an ending only, no bar object
+      if (c.peek() >= '1' && c.peek() <= '9') {
+        // "|1": a bar line, then the start of an ending.
         c.advance();
+        if (carried_.bar.incomplete(fields_.meter)) score_.add_bar_line(BarLine::Single);
+        bar_reset();
         ending();
         return;
       }

@@ -136,10 +136,20 @@ TEST(NoteElement, Chords) {
   });
 }
 
-TEST(NoteElement, ChordLengthAfterBracketIsAFailedElement) {
+// Length marks after the bracket scale the chord's length (the "2" of
+// [CEG]2 was a failed element, the chord an eighth).
+TEST(NoteElement, ChordLengthAfterTheBracket) {
   Body b("[CEG]2");
-  EXPECT_EQ(b.notes(), "N-7,-5,-3/32");
+  EXPECT_EQ(b.notes(), "N-7,-5,-3/64");
   EXPECT_EQ(b.bar(), 64);
+  expect_cases({
+      {"[CE]/", "N-7,-5/16"},
+      {"[C2E2]3/2", "N-7,-5/96"},
+      {"[CE]//", "N-7,-5/8"},
+      {"[CE]2>c", "N-7,-5/96 N0/16"},
+      {"[]2", "N/64"},
+      {"[CE]2-c", "N-7,-5/64[slur1] N0/32"},
+  });
 }
 
 TEST(NoteElement, ChordWhoseLastHeadFailsAppendsNothing) {
@@ -238,7 +248,7 @@ TEST(Element, SlurLookAhead) {
       {"(ab)cd", "N5/32[slur1] N6/32 N0/32 N1/32"},
       {"(a)bc d", "N5/32[slur2] N6/32 N0/32 N1/32"},  // ")" counts only after two letters
       {"(az b)", "N5/32[slur1] z32 N6/32"},          // rests do not count
-      {"(a[K:D]b)", "N5/32[slur2] N5/32"},            // letters of inline fields count
+      {"(a[K:D]b)", "N5/32[slur2] key9 N5/32"},            // letters of inline fields count
       {"(a(bc))", "N5/32[slur2] N6/32[slur1] N0/32"},
       // an open quote runs to the last character, which is then looked at
       {"(a\"xb1", "N5/32[slur0]"},
@@ -285,10 +295,12 @@ TEST(Element, Endings) {
   EXPECT_EQ(body("[1 ab"), "N5/32[volta1] N6/32");
   EXPECT_EQ(body("[2 a"), "N5/32[volta2]");
   EXPECT_EQ(body("|12a"), "N5/32[volta12]");
-  // No bar reset at "|1": the bar and its accidentals go on.
+  // "|2" is a bar line too: a bar object for an incomplete bar, the bar and
+  // its accidentals reset (the F was still sharp in the ending).
   Body b("^fa|2f");
-  EXPECT_EQ(b.notes(), "N3@24/32 N5/32 N3@24/32[volta2]");
-  EXPECT_EQ(b.bar(), 96);
+  EXPECT_EQ(b.notes(), "N3@24/32 N5/32 | N3/32[volta2]");
+  EXPECT_EQ(b.bar(), 32);
+  EXPECT_EQ(body("abcdefgab|2c"), "N5/32 N6/32 N0/32 N1/32 N2/32 N3/32 N4/32 N5/32 N6/32 N0/32[volta2]");
   // ":|2" resets the bar.
   EXPECT_EQ(body("^f:|2f"), "N3@24/32 :| N3/32[volta2]");
 }
@@ -317,15 +329,16 @@ TEST(Element, BarReset) {
 }
 
 TEST(Element, InlineFields) {
+  // The key is in force at once, and its key object stands where it is.
   Body k("c[K:D]cd");
-  EXPECT_EQ(k.notes(), "N0/32 N-1/32 N0/32");  // renumbered at once, no key object
-  EXPECT_TRUE(k.r.p.carried().key_changed);
+  EXPECT_EQ(k.notes(), "N0/32 key9 N-1/32 N0/32");
+  EXPECT_FALSE(k.r.p.carried().key_changed);  // nothing left for the next line
   EXPECT_EQ(k.r.p.fields().key.signature, 9);
 
   EXPECT_EQ(body("c[L:1/16]cd"), "N0/32 N0/16 N1/16");
   EXPECT_EQ(body("[V:1]c"), "N0/32");
   EXPECT_EQ(body("[V:1 name=\"x\"]c"), "N0/32");
-  EXPECT_EQ(body("[K:D c\nc"), "N-1/32");  // without "]" the field runs to the line end
+  EXPECT_EQ(body("[K:D c\nc"), "key9 N-1/32");  // without "]" the field runs to the line end
 
   Body m("[M:6/8]abc|");
   EXPECT_EQ(m.notes(), "N5/32 N6/32 N0/32 |");
@@ -346,13 +359,40 @@ TEST(Element, SkippedCharacters) {
   Body b("cHIJKLMNOPQRSTUVWXYZ!+) c");
   EXPECT_EQ(b.notes(), "N0/32 N0/32");
   EXPECT_EQ(b.bar(), 64);
-  // In "!trill!" the letters t, r, i, l, l are failed elements.
+  // "!trill!" is passed over whole (its letters t, r, i, l, l were failed
+  // elements).
   Body t("c!trill!");
   EXPECT_EQ(t.notes(), "N0/32");
-  EXPECT_EQ(t.bar(), 32 + 5 * 32);
+  EXPECT_EQ(t.bar(), 32);
   // A tab is no blank: a failed element.
   Body tab("c\tc");
   EXPECT_EQ(tab.bar(), 96);
+}
+
+// Decorations are no notes: "!fermata!d2" gave the notes f, e, a, a and d,
+// "+accent+" a, c, c and e.
+TEST(Element, DecorationsArePassedOverWhole) {
+  expect_cases({
+      {"!fermata!d2", "N1/64"},
+      {"+accent+a", "N5/32"},
+      {"!p!!f!a !>!b", "N5/32 N6/32"},
+      {".!accent!A", "N-2/32.1"},                       // among a note's own decorations
+      {"u!trill!A", "N-2/32[\"Z\"/8,1,20,-150]"},
+      {"[!marcato!C+accent+E]", "N-7,-5/32"},           // before a head inside a chord
+      {"[C\"x\"!f!E]", "N-7,-5/32[\"x\"/2,1,20,-100]"},
+      {"(!fermata!ab)", "N5/32[slur1] N6/32"},          // the slur counts a and b only
+      {"(a+fermata+b)", "N5/32[slur1] N6/32"},
+      {"+++a", "N5/32"},                                 // the decoration "+"
+      {"+CEG+", "N-7/32 N-5/32 N-3/32"},                 // an old-style chord stays notes
+      {"+abc+d", "N5/32 N6/32 N0/32 N1/32"},             // "abc" is no decoration name
+  });
+  // A "!" without a closing one on the line, before a space, "|" or tab, is
+  // passed alone, as every "+" that starts no decoration.
+  Body b("!x y!a");
+  EXPECT_EQ(b.notes(), "N5/32");
+  EXPECT_EQ(b.bar(), 96);  // x and y are failed elements
+  EXPECT_EQ(body("c!|!c"), "N0/32 | N0/32");  // the bar line is one
+  EXPECT_EQ(body("c!!c"), "N0/32 N0/32");
 }
 
 TEST(Element, CommentEndsTheLine) {

@@ -1,5 +1,7 @@
 // The key field: the key signature (7 + sharps, 7 - flats) and the step
 // offset from which pitch numbers are counted.
+#include <string_view>
+
 #include "Fields.h"
 
 namespace brevane {
@@ -27,11 +29,33 @@ constexpr Mode kModes[] = {
     {"MIX", -1, -4}, {"AEO", -3, -5}, {"LOC", -5, -6}, {"MAJ", 0, 0},
 };
 
+// The value begins with a word in any capitals.
+bool begins_with(std::string_view value, std::string_view word) {
+  if (value.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (upper(value[i]) != word[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 void Key::read(Cursor& c, bool inline_field) {
   c.skip(2);
   c.skip_spaces();
+
+  // A field that names only a clef keeps the key as it is ("K:bass" is no B
+  // major); the clef is the extended reading's business.
+  const std::string_view value = c.rest_of_line();
+  for (std::string_view word : {"CLEF", "BASS", "ALTO", "TENOR", "TREBLE", "PERC"})
+    if (begins_with(value, word)) return;
+  // Bagpipe music: "Hp" has the signature of two sharps (the tonic offset of
+  // D), "HP" none at all.
+  if (begins_with(value, "HP")) {
+    const bool with_signature = value[0] == 'H' && value[1] == 'p';
+    signature = with_signature ? 9 : 7;
+    step_offset = with_signature ? 1 : 0;
+    return;
+  }
 
   // A value that does not start with a key letter names no key.  "none" and
   // an empty value mean no signature; anything else leaves the key as it was.

@@ -49,7 +49,7 @@ TEST(Key, SpellingsAndOddities) {
   expect_keys({
       {"K:Am", 7, 0},   {"K:AM", 7, 0},    {"K:Amin", 7, 0},  {"K:A minor", 7, 0}, {"[K:Am]", 7, 0},
       {"K:Amix", 9, 1}, {"K:G", 8, 4},     {"K: Bb", 5, 6},   {"K:bb", 5, 6},      {"K:BB", 5, 6},
-      {"K:G#", 3, 4},   {"K:Fb", 11, 3},   {"K:bass", 12, 6}, {"K:G clef=bass", 8, 4},
+      {"K:G#", 3, 4},   {"K:Fb", 11, 3},   {"K:G clef=bass", 8, 4},
       {"K:D bass", 9, 1}, {"K:Gmx", 5, 6},  // a word in M that is not a mode counts as minor
       {"K:gm", 5, 6},   {"K:Eio", 11, 2},  {"K:F ION", 6, 3}, {"K:F lo", 6, 3},
   });
@@ -58,9 +58,19 @@ TEST(Key, SpellingsAndOddities) {
 TEST(Key, ValuesWithoutAKeyLetter) {
   // "none" and an empty value mean no signature; anything else keeps the key.
   expect_keys({{"K:none", 7, 0}, {"K:NONE", 7, 0}, {"K:None x", 7, 0}, {"K:", 7, 0}, {"K:   ", 7, 0},
-               {"[K:]", 7, 0},   {"[K: ]x", 7, 0}, {"K:HP", 9, 1},     {"K:1", 9, 1}, {"K:]", 9, 1},
-               {"K:non", 9, 1}},
+               {"[K:]", 7, 0},   {"[K: ]x", 7, 0}, {"K:1", 9, 1},     {"K:]", 9, 1}, {"K:non", 9, 1}},
               9, 1);
+}
+
+TEST(Key, ClefsKeepTheKeyAndBagpipesHaveTheirOwn) {
+  // A value that begins with a clef word, in any capitals, is no key: K:bass
+  // was read as B major and K:alto as A major.
+  expect_keys({{"K:bass", 5, 6},   {"K: Bass", 5, 6},  {"K:alto", 5, 6},   {"K:ALTO4", 5, 6},
+               {"K:clef=bass", 5, 6}, {"K:tenor", 5, 6}, {"K:treble", 5, 6}, {"K:perc", 5, 6},
+               {"[K:bass]", 5, 6}},
+              5, 6);
+  // Highland pipes: Hp has the signature of D major, HP (and hp, hP) none.
+  expect_keys({{"K:Hp", 9, 1}, {"K:HP", 7, 0}, {"K:hp", 7, 0}, {"K:hP", 7, 0}, {"[K:Hp]", 9, 1}}, 4, 2);
 }
 
 TEST(Key, ConsumesLetterAccidentalAndSpacesOnly) {

@@ -70,7 +70,7 @@ BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
   }
   const int16_t pitch = static_cast<int16_t>(p);
   chord_.pitch[i] = keep_low_byte(pitch);  // the pitch byte keeps its low eight bits
-  const int16_t value = carried_.accidentals.apply(pitch, fields_.key.signature);
+  const int16_t value = carried_.accidentals.apply(pitch, fields_.key.signature, fields_.key.step_offset);
   if (value < 0 || value > 255) {
     cursor_.advance_to(q);
     checked_byte(value, "alteration value");
@@ -101,21 +101,39 @@ BREVANE_INLINE int32_t AbcReader::read_number_at(int& q) {
   return v;
 }
 
-// read_length() for the marks at position q of the line; q moves past them.
-// The cursor is moved only before a failure (to q); else the caller moves it.
-BREVANE_INLINE int16_t AbcReader::scan_length(int& q) {
+// read_length() for the marks at position q of the line, scaling `base`; q
+// moves past them.  The cursor is moved only before a failure (to q); else
+// the caller moves it.
+BREVANE_INLINE int16_t AbcReader::scan_length(int& q, int16_t base) {
   const char* line = cursor_.line();
   int32_t multiplier = 1;
   if (note_reading::digit_1_to_9(line[q])) multiplier = read_number_at(q);
   int32_t divisor = 1;
   if (line[q] == '/') {
     ++q;
-    if (note_reading::digit_1_to_9(line[q]))
+    if (note_reading::digit_1_to_9(line[q])) {
       divisor = read_number_at(q);
-    else
+    } else {
       divisor = 2;
+      // A run of bare slashes halves the note once more for each further
+      // slash (A// is A/4), unless a number follows the run: then the first
+      // slash alone counts, as after a written divisor.
+      if (line[q] == '/') {
+        int run = q;
+        while (line[run] == '/') ++run;
+        if (!note_reading::digit(line[run])) {
+          const int halvings = 1 + run - q;
+          q = run;
+          if (halvings > 14) {
+            cursor_.advance_to(q);
+            fail_int16(int64_t{1} << (halvings < 62 ? halvings : 62));
+          }
+          divisor = int32_t{1} << halvings;
+        }
+      }
+    }
   }
-  const int32_t scaled = multiplier * fields_.unit_length.length;
+  const int32_t scaled = multiplier * base;
   const int32_t length = divisor == 1 ? scaled : scaled / divisor;  // most notes have no divisor
   if (length > INT16_MAX) {
     cursor_.advance_to(q);
@@ -124,9 +142,11 @@ BREVANE_INLINE int16_t AbcReader::scan_length(int& q) {
   return static_cast<int16_t>(length);
 }
 
-BREVANE_INLINE int16_t AbcReader::read_length() {
+BREVANE_INLINE int16_t AbcReader::read_length() { return read_length(fields_.unit_length.length); }
+
+BREVANE_INLINE int16_t AbcReader::read_length(int16_t base) {
   int q = cursor_.position();
-  const int16_t length = scan_length(q);
+  const int16_t length = scan_length(q, base);
   cursor_.advance_to(q);
   return length;
 }

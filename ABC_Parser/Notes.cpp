@@ -1,5 +1,7 @@
-// The small readers of one note: accidentals and the accidental memory of the
-// bar, octave marks, the note letter, and quoted annotations.
+// The small readers of one note: accidentals, octave marks, the note letter
+// and quoted annotations.
+#include <string_view>
+
 #include "ABC_Parser.h"
 
 namespace brevane {
@@ -20,38 +22,35 @@ void BarAccidentals::read(Cursor& c) {
   pending = note_reading::accidental_of(marks);
 }
 
-int16_t BarAccidentals::apply_pending(int d, int16_t key_signature) {
-  switch (pending) {
-    case Accidental::None:
-      break;
-    case Accidental::Flat:
-      in_force[d] = 8;
-      break;
-    case Accidental::DoubleFlat:
-      in_force[d] = 0;
-      break;
-    case Accidental::Sharp:
-      in_force[d] = 24;
-      break;
-    case Accidental::DoubleSharp:
-      in_force[d] = 32;
-      break;
-    case Accidental::Natural:
-      // A natural cancels an accidental of the bar; on an unaltered degree it
-      // takes the direction of the key signature, whatever the degree.
-      if (in_force[d] != 16)
-        in_force[d] = 16;
-      else if (key_signature > 7)
-        in_force[d] = 8;
-      else if (key_signature < 7)
-        in_force[d] = 24;
-      else
-        in_force[d] = 16;
-      break;
+namespace note_reading {
+
+int decoration_end(const char* line, int q, int length) {
+  const char mark = line[q];
+  if (mark == '!') {
+    int j = q + 1;
+    while (j < length && line[j] != ' ' && line[j] != '\t' && line[j] != '!' && line[j] != '|') ++j;
+    return j > q + 1 && j < length && line[j] == '!' ? j + 1 : -1;
   }
-  pending = Accidental::None;
-  return in_force[d];
+  if (mark != '+') return -1;
+  // "+++" is the decoration named "+".
+  if (q + 2 < length && line[q + 1] == '+' && line[q + 2] == '+') return q + 3;
+  int j = q + 1;
+  while (j < length && line[j] != '+') ++j;
+  if (j >= length || j == q + 1) return -1;
+  static constexpr std::string_view kNames[] = {
+      "trill", "T", "lowermordent", "uppermordent", "mordent", "pralltriller", "roll", "turn", "turnx",
+      "invertedturn", "invertedturnx", "arpeggio", ">", "accent", "emphasis", "fermata", "invertedfermata",
+      "tenuto", "0", "1", "2", "3", "4", "5", "plus", "snap", "slide", "wedge", "upbow", "downbow", "open",
+      "thumb", "breath", "pppp", "ppp", "pp", "p", "mp", "mf", "f", "ff", "fff", "ffff", "sfz", "crescendo(",
+      "<(", "crescendo)", "<)", "diminuendo(", ">(", "diminuendo)", ">)", "segno", "coda", "D.S.", "D.C.",
+      "dacoda", "dacapo", "fine", "shortphrase", "mediumphrase", "longphrase", "trill(", "trill)"};
+  const std::string_view name(line + q + 1, static_cast<size_t>(j - q - 1));
+  for (std::string_view n : kNames)
+    if (n == name) return j + 1;
+  return -1;
 }
+
+}  // namespace note_reading
 
 int16_t AbcReader::read_octave_marks() {
   int16_t octaves = 0;
@@ -73,6 +72,15 @@ int16_t AbcReader::read_pitch() {
   cursor_.advance();  // consumed whether or not it was a note letter
   const int octaves = read_octave_marks();
   return checked_int16(7 * octaves + degree - fields_.key.step_offset, "pitch");
+}
+
+bool AbcReader::skip_decoration() {
+  const char c = cursor_.current();
+  if (c != '!' && c != '+') return false;
+  const int end = note_reading::decoration_end(cursor_.line(), cursor_.position(), cursor_.length());
+  if (end < 0) return false;
+  cursor_.advance_to(end);
+  return true;
 }
 
 void AbcReader::read_annotations() {

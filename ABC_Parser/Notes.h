@@ -71,35 +71,74 @@ inline constexpr DecorationTable kDecorations;
 inline bool digit_1_to_9(char c) { return c >= '1' && c <= '9'; }
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// A decoration written "!name!" or "+name+" that starts at position q of a
+// line of `length` bytes: the position after its closing mark, or -1 where
+// there is none.  "!" takes any name without spaces, tabs, "!" or "|"; "+"
+// only the decoration names of ABC 2.1 (old tune books write chords as
+// "+CEG+").
+int decoration_end(const char* line, int q, int length);
+
 }  // namespace note_reading
 
-// The accidentals written in the current bar, per degree (pitch number mod 7).
+// What a key signature does to each letter (C = 0 ... B = 6), in semitones:
+// n sharps raise the first n letters of F C G D A E B, n flats lower the
+// first n of B E A D G C F.  Indexed by the key signature number 0 .. 14.
+struct SignatureTable {
+  int8_t alteration[15][7];
+  constexpr SignatureTable() : alteration() {
+    constexpr int kSharps[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
+    constexpr int kFlats[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
+    for (int key = 0; key < 15; ++key) {
+      for (int n = 0; n < key - 7; ++n) alteration[key][kSharps[n]] = 1;
+      for (int n = 0; n < 7 - key; ++n) alteration[key][kFlats[n]] = -1;
+    }
+  }
+};
+inline constexpr SignatureTable kSignatures;
+
+// The accidentals written in the current bar, per letter: an accidental holds
+// for its letter in every octave until the bar ends, a key change inside the
+// bar included.  A note's alteration value is stored against the key
+// signature: 16 + 8 per semitone that the note sounds above what the
+// signature gives its letter (in D major a plain f is 16, =f is 8).
 struct BarAccidentals {
+  static constexpr int8_t kNotWritten = 127;
   Accidental pending = Accidental::None;  // written before the note being read, not applied yet
-  int16_t in_force[7] = {};                // the alteration value of each degree: 16 + 8 per semitone
+  int8_t written[7] = {kNotWritten, kNotWritten, kNotWritten, kNotWritten,
+                       kNotWritten, kNotWritten, kNotWritten};  // semitones, per letter C .. B
 
   void reset() {
     pending = Accidental::None;
-    for (int16_t& a : in_force) a = 16;
+    for (int8_t& a : written) a = kNotWritten;
   }
   // The marks before a note ("^", "_", "="), as the pending accidental.
   void read(Cursor& c);
-  // The alteration value of `pitch`: the pending accidental, which then holds
-  // for its degree until the bar ends, or the one in force.
-  int16_t apply(int16_t pitch, int16_t key_signature);
-
- private:
-  int16_t apply_pending(int degree, int16_t key_signature);
+  // The alteration value of `pitch` in `key`: the pending accidental, which
+  // then holds for its letter until the bar ends, or the one written before
+  // in the bar, or none.
+  int16_t apply(int16_t pitch, int16_t key_signature, int16_t step_offset);
 };
 
-BREVANE_INLINE int16_t BarAccidentals::apply(int16_t pitch, int16_t key_signature) {
+BREVANE_INLINE int16_t BarAccidentals::apply(int16_t pitch, int16_t key_signature, int16_t step_offset) {
   // The degree: the pitch mod 7, with -7 degree 0 and -1 degree 6 (32774 is
-  // a multiple of 7 that makes every int16_t positive).
+  // a multiple of 7 that makes every int16_t positive); the letter counts
+  // from C, the degree from the key's tonic.
   const unsigned small = static_cast<unsigned>(pitch + 64);
   const int d = small < 128 ? note_reading::kDegrees.of[small]
                             : static_cast<int>(static_cast<unsigned>(pitch + 32774) % 7u);
-  if (pending == Accidental::None) return in_force[d];  // no accidental written before the note
-  return apply_pending(d, key_signature);
+  const int letter = (d + step_offset) % 7;
+  if (pending != Accidental::None) {
+    static constexpr int8_t kSemitones[6] = {0, -1, -2, 1, 2, 0};  // by Accidental
+    written[letter] = kSemitones[static_cast<int>(pending)];
+    pending = Accidental::None;
+  }
+  const int sounding = written[letter];
+  if (sounding == kNotWritten) return 16;  // as the signature has it
+  const int against = key_signature >= 0 && key_signature <= 14 ? kSignatures.alteration[key_signature][letter] : 0;
+  // Only -2 .. +2 against the signature can be stored: a double accidental
+  // against the signature's own sign takes the nearest.
+  const int value = 16 + 8 * (sounding - against);
+  return static_cast<int16_t>(value < 0 ? 0 : value > 32 ? 32 : value);
 }
 
 }  // namespace brevane

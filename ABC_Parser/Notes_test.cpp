@@ -26,50 +26,82 @@ TEST(Notes, PitchNumbers) {
   }
 }
 
-// Reads a run of notes of one bar ("^F F f") and gives the alteration value of each.
-std::vector<int> alterations(const std::string& notes, int key) {
+// The key signature and tonic offset of the keys the cases use.
+struct KeyInForce {
+  const char* name;
+  int16_t signature;
+  int16_t step_offset;
+};
+constexpr KeyInForce kC{"C", 7, 0}, kG{"G", 8, 4}, kD{"D", 9, 1}, kF{"F", 6, 3}, kGb{"Gb", 1, 4}, kCb{"Cb", 0, 7};
+
+// Reads a run of notes of one bar ("^F F f") in `key` and gives the
+// alteration value of each; "|" ends the bar, "K" followed by a key's index
+// in `keys` changes the key inside it.
+std::vector<int> alterations(const std::string& notes, KeyInForce key, std::vector<KeyInForce> keys = {}) {
   auto r = Reader::at(notes);
-  r->p.fields().key.signature = static_cast<int16_t>(key);
+  auto set_key = [&r](KeyInForce k) {
+    r->p.fields().key.signature = k.signature;
+    r->p.fields().key.step_offset = k.step_offset;
+  };
+  set_key(key);
   r->p.carried().accidentals.reset();
   std::vector<int> out;
-  while (r->p.cursor().current() != '\n') {
-    if (r->p.cursor().current() == ' ') {
-      r->p.cursor().advance();
-      continue;
-    }
-    if (r->p.cursor().current() == '|') {
+  Cursor& c = r->p.cursor();
+  while (c.current() != '\n') {
+    if (c.current() == ' ') {
+      c.advance();
+    } else if (c.current() == '|') {
       r->p.carried().accidentals.reset();
-      r->p.cursor().advance();
-      continue;
+      c.advance();
+    } else if (c.current() == 'K') {
+      c.advance();
+      set_key(keys.at(static_cast<size_t>(c.current() - '0')));
+      c.advance();
+    } else {
+      r->p.carried().accidentals.read(c);
+      const int16_t pitch = r->p.read_pitch();
+      out.push_back(r->p.carried().accidentals.apply(pitch, r->p.fields().key.signature, r->p.fields().key.step_offset));
     }
-    r->p.carried().accidentals.read(r->p.cursor());
-    out.push_back(r->p.carried().accidentals.apply(r->p.read_pitch(), r->p.fields().key.signature));
   }
   return out;
 }
 
+// An alteration value is stored against the key signature: 16 is the note
+// as the signature has it, 8 a semitone below, 24 above.
 TEST(Notes, AccidentalsWithinABar) {
   struct {
     const char* notes;
-    int key;
+    KeyInForce key;
     std::vector<int> values;
   } cases[] = {
-      {"^c _c ^^c __c =c c", 7, {24, 8, 32, 0, 16, 16}},
-      {"^^^c c", 7, {16, 16}},    // three sharps are no accidental
-      {"^=c", 7, {16}},           // a natural after anything
-      {"=^c", 7, {16}},
-      {"_=_c", 7, {16}},          // 15 is still a natural
-      {"^F F f", 7, {24, 24, 24}},  // the degree in every octave
-      {"^F | F", 7, {24, 16}},
-      {"=F =C", 8, {8, 8}},       // sharp key: a natural on an unaltered degree flattens
-      {"^F =F", 8, {24, 16}},
-      {"=B", 6, {24}},            // flat key: it sharpens
-      {"=F F", 7, {16, 16}},
-      {"=F F", 8, {8, 8}},        // the value that the natural set holds on
-      {"C,, _c'", 7, {16, 8}},    // negative pitch numbers share the degree
-      {"^x c", 7, {24, 24}},      // a failed note still takes the accidental of its degree
+      {"^c _c ^^c __c =c c", kC, {24, 8, 32, 0, 16, 16}},
+      {"^^^c c", kC, {16, 16}},    // three sharps are no accidental
+      {"^=c", kC, {16}},           // a natural after anything
+      {"=^c", kC, {16}},
+      {"_=_c", kC, {16}},          // 15 is still a natural
+      {"^F F f", kC, {24, 24, 24}},  // the letter in every octave
+      {"^F | F", kC, {24, 16}},
+      {"C,, _c'", kC, {16, 8}},    // negative pitch numbers share the letter
+      {"^x c", kC, {24, 24}},      // a failed note still takes the accidental of its letter
+      // In D major a plain f is F sharp.
+      {"f =f ^f ^^f =g g", kD, {16, 8, 16, 24, 16, 16}},
+      {"=f ^f f", kD, {8, 16, 16}},  // ^f after =f is F sharp again
+      {"__f", kD, {0}},              // a third below the signature: the nearest that fits
+      {"=F =C ^F =F F", kG, {8, 16, 16, 8, 8}},
+      {"b =B _b B", kF, {16, 24, 16, 16}},
+      {"^^c", kGb, {32}},            // a third above the signature's C flat
+      {"c =c ^c", kCb, {16, 24, 32}},
   };
-  for (const auto& c : cases) EXPECT_EQ(alterations(c.notes, c.key), c.values) << c.notes << " in key " << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(alterations(c.notes, c.key), c.values) << c.notes << " in " << c.key.name;
+}
+
+// The bar remembers what was written for a letter across a key change: an F
+// sharp written in C major is still the signature's F in D major.
+TEST(Notes, AccidentalsHoldAcrossAKeyChangeInTheBar) {
+  EXPECT_EQ(alterations("^F K1 F G", kC, {kC, kD}), (std::vector<int>{24, 16, 16}));
+  EXPECT_EQ(alterations("=F K1 F | F", kC, {kC, kD}), (std::vector<int>{16, 8, 16}));
+  EXPECT_EQ(alterations("_B K1 B", kC, {kC, kF}), (std::vector<int>{8, 16}));
 }
 
 TEST(Notes, LengthMarks) {
@@ -78,7 +110,7 @@ TEST(Notes, LengthMarks) {
     int len;
     char after;
   } cases[] = {{"", 32, '\n'},  {"2", 64, '\n'},   {"3/2", 48, '\n'}, {"/", 16, '\n'},   {"/2", 16, '\n'},
-               {"/4", 8, '\n'}, {"/3", 10, '\n'},  {"12", 384, '\n'}, {"//", 16, '/'},   {"0", 32, '0'},
+               {"/4", 8, '\n'}, {"/3", 10, '\n'},  {"12", 384, '\n'}, {"0", 32, '0'},
                {"/0", 16, '0'}, {"3/", 48, '\n'},  {"10/3", 106, '\n'}, {" 2", 32, ' '}, {"1023", 32736, '\n'}};
   for (const auto& c : cases) {
     auto r = Reader::at(std::string(c.marks));
@@ -88,6 +120,28 @@ TEST(Notes, LengthMarks) {
   }
   auto r = Reader::at("512");
   r->p.fields().unit_length.length = 64;
+  EXPECT_THROW(r->p.read_length(), ConversionError);
+}
+
+// Every further bare slash halves once more (A// was as long as A/); a
+// number after the run, or a slash after a written divisor, ends the marks
+// after the first slash as before.
+TEST(Notes, RunsOfSlashes) {
+  struct {
+    const char* marks;
+    int len;
+    char after;
+  } cases[] = {{"//", 64, '\n'}, {"///", 32, '\n'}, {"////x", 16, 'x'}, {"3//", 192, '\n'},
+               {"//2", 128, '/'}, {"//0", 128, '/'}, {"/2/", 128, '/'},  {"//////////////", 0, '\n'}};
+  for (const auto& c : cases) {
+    auto r = Reader::at(std::string(c.marks));
+    r->p.fields().unit_length.length = 256;
+    EXPECT_EQ(r->p.read_length(), c.len) << c.marks;
+    EXPECT_EQ(r->p.cursor().current(), c.after) << c.marks;
+  }
+  // Fifteen slashes divide by 32768, which no divisor may be.
+  auto r = Reader::at("///////////////");
+  r->p.fields().unit_length.length = 256;
   EXPECT_THROW(r->p.read_length(), ConversionError);
 }
 
@@ -143,7 +197,7 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
                          "^",   "^^",   "c''''", "b,',",  "z",   "",     "^ c",  "E/2",  "G|",  "\x01" "c",
                          "_e'", "^=C,", "a-",    "B>",    "[c]", "'c",   "=,",   "f'x"};
   for (const char* h : heads) {
-    for (int step_offset : {0, 4, -3}) {
+    for (int step_offset : {0, 4, 7}) {
       for (int key : {7, 9, 4}) {
         for (bool debug : {false, true}) {
           Reader a("x\n" + std::string(h) + "\n", debug);
@@ -154,17 +208,17 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
             r->p.fields().key.step_offset = static_cast<int16_t>(step_offset);
             r->p.fields().key.signature = static_cast<int16_t>(key);
             r->p.carried().accidentals.reset();
-            r->p.carried().accidentals.in_force[3] = 8;  // an F flattened earlier in the bar
+            r->p.carried().accidentals.written[3] = -1;  // an F flattened earlier in the bar
           }
           a.p.read_head(2);
           b.p.carried().accidentals.read(b.p.cursor());
           const int16_t pitch = b.p.read_pitch();
-          const int acc = b.p.carried().accidentals.apply(pitch, b.p.fields().key.signature);
+          const int acc = b.p.carried().accidentals.apply(pitch, b.p.fields().key.signature, b.p.fields().key.step_offset);
           const std::string what = std::string("\"") + h + "\" step_offset " + std::to_string(step_offset) + " key " + std::to_string(key);
           EXPECT_EQ(a.p.chord().pitch[2], static_cast<uint8_t>(pitch & 0xFF)) << what;
           EXPECT_EQ(a.p.chord().alteration[2], acc) << what;
           EXPECT_EQ(a.p.carried().last_head_failed, b.p.carried().last_head_failed) << what;
-          for (int d = 0; d < 7; ++d) EXPECT_EQ(a.p.carried().accidentals.in_force[d], b.p.carried().accidentals.in_force[d]) << what;
+          for (int l = 0; l < 7; ++l) EXPECT_EQ(a.p.carried().accidentals.written[l], b.p.carried().accidentals.written[l]) << what;
           EXPECT_EQ(a.p.carried().accidentals.pending, b.p.carried().accidentals.pending) << what;
           EXPECT_EQ(a.p.cursor().current(), b.p.cursor().current()) << what;
           EXPECT_EQ(a.p.cursor().column(), b.p.cursor().column()) << what;
@@ -175,14 +229,14 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
   }
 }
 
-// The degree of every pitch number, small or large, as apply() finds it.
-TEST(Notes, ApplyFindsTheDegreeOfEveryPitch) {
+// The letter of every pitch number, small or large, as apply() finds it.
+TEST(Notes, ApplyFindsTheLetterOfEveryPitch) {
   BarAccidentals acc;
   for (int pitch = INT16_MIN; pitch <= INT16_MAX; ++pitch) {
     acc.reset();
-    const int d = ((pitch % 7) + 7) % 7;
-    acc.in_force[d] = 24;
-    ASSERT_EQ(acc.apply(static_cast<int16_t>(pitch), 7), 24) << pitch;
+    const int letter = ((pitch % 7) + 7 + 4) % 7;  // counted from G
+    acc.written[letter] = 1;
+    ASSERT_EQ(acc.apply(static_cast<int16_t>(pitch), 7, 4), 24) << pitch;
   }
 }
 

@@ -38,12 +38,14 @@ void AbcReader::read_all() {
     defaults_.unit_length.reset();
     c.next_line();
 
-    auto tune_start = [&c] { return (c.current() == 'X' || c.current() == 'T') && c.peek() == ':'; };
+    auto tune_start = [&c] {
+      return (c.current() == 'X' || c.current() == 'T') && c.peek() == ':' && !c.line_is_text();
+    };
 
     // The file header: its L, Q and M lines become the file's defaults.  The
     // last line of the input is not interpreted here.
     while (!tune_start() && !c.at_end()) {
-      if (c.peek() == ':') {
+      if (c.peek() == ':' && !c.line_is_text()) {
         if (c.current() == 'L')
           defaults_.unit_length.read(c);
         else if (c.current() == 'Q')
@@ -68,6 +70,11 @@ void AbcReader::read_all() {
   }
 }
 
+void AbcReader::add_key_object() {
+  score_.add_key_signature(fields_.key.signature);
+  carried_.last_key_written = fields_.key.signature;
+}
+
 void AbcReader::read_tune() {
   Cursor& c = cursor_;
   carried_.accidentals.reset();
@@ -83,9 +90,15 @@ void AbcReader::read_tune() {
   if (fields_.unit_length.length == 0 && !fields_.unit_length.set_by_field)
     fields_.unit_length.take_from_meter(fields_.meter);
 
-  // Every branch ends with the cursor at the start of a line.
-  while (!is_blank_line(c.rest_of_line())) {
-    if (c.current() == '%' || c.current() == '/') {  // a comment line
+  // Every branch ends with the cursor at the start of a line.  The lines of
+  // a text block are comment lines, blank ones too.
+  while (c.line_is_text() || !is_blank_line(c.rest_of_line())) {
+    if (c.current() == '%' || c.current() == '/' || c.line_is_text()) {  // a comment line
+      c.next_line();
+    } else if (((c.current() >= 'h' && c.current() <= 'y') || c.current() == '+') && c.peek() == ':') {
+      // Lyrics (w:), symbols (s:), macros (m:), a field's continuation (+:)
+      // and the other lower-case fields are no music.  a: to g: and z: are
+      // (g:| and z:| are notes before a repeat sign).
       c.next_line();
     } else if (c.current() >= 'A' && c.current() <= 'Z' && c.peek() == ':') {  // a field line
       switch (c.current()) {
@@ -159,7 +172,7 @@ void AbcReader::read_tune() {
         carried_.continues_system = false;
         if (carried_.key_changed || meter.changed) score_.add_bar_line(BarLine::Double);
         if (carried_.key_changed) {
-          score_.add_key_signature(fields_.key.signature);
+          add_key_object();
           carried_.key_changed = false;
         }
         if (meter.changed) {
@@ -175,7 +188,9 @@ void AbcReader::read_tune() {
           fields_.tempo.start_from(defaults_.tempo);
         }
         score_.add_clef(fields_.clef);
-        if (fields_.key.signature != 7) score_.add_key_signature(fields_.key.signature);
+        // No signature needs no key object, unless the key written last had
+        // one: a reader carries the key on from system to system.
+        if (fields_.key.signature != 7 || carried_.last_key_written != 7) add_key_object();
         carried_.key_changed = false;
         if (meter.changed) {
           score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);

@@ -153,8 +153,28 @@ TEST(Tune, LineClasses) {
       // comment lines, ignored fields
       {"X:1\n% note\n/ note\nP:A\nV:1\nab % tail\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32"},
       // music lines may begin with a blank, "[" or a small letter
-      {"X:1\n ab\n[CE]\nw:x\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 N-7,-5/32\nS120b2 T0 4/4: clef0"},
+      {"X:1\n ab\n[CE]\nc\n",
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 N-7,-5/32\nS120b2 T0 4/4: clef0 N0/32"},
+      // lower-case fields h: to y: and +: are no music (the lyrics were the
+      // notes e, a and b, the symbols f and p); a: to g: and z: are
+      {"X:1\nab\nw:la-bel\ns:!f! * !p!\nm:~n2=(3o/n/m/\n+:more\nh:x\ny:y\ng:|\nz:|\n",
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 N4/32 :|\nS120b2 T0 4/4: clef0 z32 :|"},
+  });
+}
+
+TEST(Tune, TextBlocksAreNoMusic) {
+  expect_cases({
+      // the block's lines were notes; a blank line in it does not end the tune
+      {"X:1\nab\n%%begintext\nfade away\n\nX:2\n%%endtext\ncd\n",
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 N0/32 N1/32"},
+      // nor does a line beginning X: in it start one, between tunes or in the file header
+      {"%%begintext\nX:1\nL:1/4\n%%endtext\nX:2\nab\n\n%%begintext\nX:3\ncd\n",
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference2 + "] N6/32"},
+      // without its end the block runs to the end of the input
+      {"X:1\nab\n%%begintext\ncd\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32"},
+      // among a field's continuation lines its lines are still continuation
+      {"X:1\nN:n\n%%begintext\nef\n%%endtext\nK:C\nab\n",
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + " " + comment_text("N:n\r\n%%begintext\r\nef\r\n%%endtext") + "] N6/32"},
   });
 }
 
@@ -198,9 +218,31 @@ TEST(Tune, NewSystemsCarryClefKeyAndChangedMeter) {
       // an inline meter: beam mode at once, the sign on the next system
       {"X:1\nab[M:6/8]\ncd\n",
        "S120b3 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b3 T0 6/8: clef0 M6/8 N0/32 N1/32"},
-      // an inline key: the sign on the next system
+      // an inline key: its sign where it stands (it came only at the next
+      // system, after the notes it already governed), and the next system's
+      // own sign as always; none on a continued line
       {"X:1\nab[K:D]\ncd\n",
-       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 key9 N-1/32 N0/32"},
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 key9\nS120b2 T0 4/4: clef0 key9 N-1/32 N0/32"},
+      {"X:1\nab[K:D]fg\\\ncd\n",
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 key9 N2/32 N3/32 N-1/32 N0/32"},
+      {"X:1\n[K:D]ab\n", "S120b2 T12 4/4: clef0 key9 N4/32[" + kReference1 + "] N5/32"},
+      // a field of a clef alone still asks for a key object, of the key as it was
+      {"X:1\nK:D\nab[K:bass]c\n", "S120b2 T12 4/4: clef0 key9 N4/32[" + kReference1 + "] N5/32 key9 N-1/32"},
+  });
+}
+
+// A reader carries the key of the last key object on: a system without a
+// signature after one with a signature gets the key object 7 (C major after
+// D major was read in D major).
+TEST(Tune, NoSignatureAfterASignatureIsWritten) {
+  expect_cases({
+      {"X:1\nK:D\nab\n\nX:2\nK:C\nab\ncd\n",
+       "S120b2 T12 4/4: clef0 key9 N4/32[" + kReference1 + "] N5/32\nS120b2 T12 4/4: clef0 key7 N5/32[" + kReference2 +
+           "] N6/32\nS120b2 T0 4/4: clef0 N0/32 N1/32"},
+      {"X:1\nab[K:G]\n[K:C]cd\nef\n",
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 key8\nS120b2 T0 4/4: clef0 key8 key7 N0/32 N1/32\n"
+       "S120b2 T0 4/4: clef0 N2/32 N3/32"},
+      {"X:1\nK:Am\nab\ncd\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS120b2 T0 4/4: clef0 N0/32 N1/32"},
   });
 }
 

@@ -56,7 +56,6 @@ TEST(Corpus, EveryTuneBookConvertsOrFailsForItsKnownReason) {
     }
   }
   const std::map<std::string, std::string> expected = {
-      {"debian-abcm2ps/deco.abc", "chord with more than 8 notes (371:16)"},
       {"debian-abcm2ps/sample4.abc", "chord with more than 8 notes (25:29)"},
       {"debian-abcm2ps/sample5.abc", "chord with more than 8 notes (23:11)"},
       {"debian-abcmidi/temperament.abc", "chord with more than 8 notes (101:30)"},
@@ -68,7 +67,7 @@ TEST(Corpus, EveryTuneBookConvertsOrFailsForItsKnownReason) {
       {"music21-corpus/josquin/oVenusBant.abc", "duration 1024 is too long for a note (0:0)"},
       {"music21-corpus/josquin/petiteCamusette.abc", "duration 1024 is too long for a rest (0:0)"},
       {"music21-corpus/ryansMammoth/MyLadysGoonHasGairsOntStrathspey.abc", "chord with more than 8 notes (19:75)"},
-      {"rjl20-abc-tunebook/Combined_Tunebook.abc", "chord with more than 8 notes (1197:69)"},
+      {"rjl20-abc-tunebook/Combined_Tunebook.abc", "chord with more than 8 notes (1404:76)"},
   };
   EXPECT_EQ(failures, expected);
 }

@@ -161,6 +161,39 @@ std::vector<GoldenCase> golden_cases() {
                "00 01 FA 10"
                "05 00 00 02") +                 // |]
            kTail});
+
+  // Alterations against the key signature (=g in D major was read as F
+  // sharp, ^f as G, ^f after =f as G), a key object 7 where C major follows
+  // D major, an inline key's object where it stands, and neither lyrics nor
+  // a decoration's name made into notes.
+  cases.push_back(
+      {"the notes the tune means",
+       "X:1\nK:D\n=g^f=f^f|\nw:la la\nK:C\nc!fermata!d[K:G]=C|]\n",
+       "\nX:1\n",
+       file_head() + hex("02"
+                         "53 00 00 FF 02 78 00 00 12 01"
+                         "56 04 03 00 0C 00 00 00 01"
+                         "43 0A 01 01 00 00 07"
+                         "02 00 00 58"
+                         "03 00 00 09"                    // key D
+                         "01 00 00 43 01") +              // =g with the reference text
+                         x_text("31") +
+                         hex("00 01 03 10"                // pitch 3 from D, as the signature has it
+                             "01 00 00 03 00 01 02 10"    // ^f: F sharp, as the signature has it
+                             "01 00 00 03 00 01 02 08"    // =f: a semitone below the signature
+                             "01 00 00 03 00 01 02 10"    // ^f: F sharp again
+                             "05 00 00 00"                // single bar line
+                             "53 00 00 FF 02 78 00 00 12 01"
+                             "56 04 03 00 00 00 00 00 01"
+                             "43 0A 01 01 00 00 07"
+                             "02 00 00 58"
+                             "03 00 00 07"                // C major after D major: key 7
+                             "01 00 00 03 00 01 00 10"    // c
+                             "01 00 00 03 00 01 01 10"    // d, the fermata passed over
+                             "03 00 00 08"                // [K:G] where it stands
+                             "01 00 00 03 00 01 F5 10"    // =C in G: C as the signature has it
+                             "05 00 00 02") +
+                         kTail});
   return cases;
 }
 

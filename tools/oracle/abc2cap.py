@@ -71,6 +71,48 @@ for _ch in b'ABCDEFGabcdefgz^_=.uvw~xyhijklmnopqrst0123456789':
     NOTE_START[_ch] = True
 NOTE_START[ord('w')] = True
 
+# what a key signature (0 .. 14) does to each letter C .. B, in semitones
+SIGNATURE = []
+for _k in range(15):
+    _alt = [0] * 7
+    for _n in range(_k - 7):
+        _alt[(3, 0, 4, 1, 5, 2, 6)[_n]] = 1       # F C G D A E B
+    for _n in range(7 - _k):
+        _alt[(6, 2, 5, 1, 4, 0, 3)[_n]] = -1      # B E A D G C F
+    SIGNATURE.append(_alt)
+
+# semitones written by a pending accidental
+SEMITONES = {ACC_B: -1, ACC_BB: -2, ACC_X: 1, ACC_XX: 2, ACC_R: 0}
+
+# decoration names that "+name+" takes
+PLUS_NAMES = set(x.encode() for x in (
+    'trill T lowermordent uppermordent mordent pralltriller roll turn turnx invertedturn invertedturnx '
+    'arpeggio > accent emphasis fermata invertedfermata tenuto 0 1 2 3 4 5 plus snap slide wedge upbow '
+    'downbow open thumb breath pppp ppp pp p mp mf f ff fff ffff sfz crescendo( <( crescendo) <) '
+    'diminuendo( >( diminuendo) >) segno coda D.S. D.C. dacoda dacapo fine shortphrase mediumphrase '
+    'longphrase trill( trill)').split())
+
+
+def decoration_end(line, q, n):
+    """The position after a decoration !name! or +name+ starting at q, or -1."""
+    m = line[q]
+    if m == 33:
+        j = q + 1
+        while j < n and line[j] not in (32, 9, 33, 124):
+            j += 1
+        return j + 1 if j > q + 1 and j < n and line[j] == 33 else -1
+    if m != 43:
+        return -1
+    if q + 2 < n and line[q + 1] == 43 and line[q + 2] == 43:
+        return q + 3
+    j = line.find(b'+', q + 1, n)
+    if j < 0 or j == q + 1:
+        return -1
+    return j + 1 if line[q + 1:j] in PLUS_NAMES else -1
+
+
+CLEF_WORDS = (b'CLEF', b'BASS', b'ALTO', b'TENOR', b'TREBLE', b'PERC')
+
 KEYNUM = {ord('C'): 0, ord('D'): 2, ord('E'): 4, ord('F'): -1,
           ord('G'): 1, ord('A'): 3, ord('B'): 5}
 
@@ -191,8 +233,11 @@ class Reader(object):
         self.bractive = False
         self.artic = 0
         self.bardist = 0
-        self.acc = [16] * 7
+        self.acc = [None] * 7      # semitones written per letter C .. B
         self.newacc = ACC_NONE
+        self.lastkey = 7
+        self.intext = False
+        self.textline = False
 
         # tempo: mult, quot, notes per minute
         self.t_mult, self.t_quot, self.t_npm = 1, 4, 120
@@ -217,8 +262,15 @@ class Reader(object):
         if self.li < self.nlines:
             line = self.lines[self.li]
             self.li += 1
+            if self.intext:
+                self.textline = True
+                if line.startswith(b'%%endtext'):
+                    self.intext = False
+            else:
+                self.textline = self.intext = line.startswith(b'%%begintext')
         else:
             line = b''
+            self.textline = False
         self.line = line
         self.n = len(line)
         self.pos = 0
@@ -423,7 +475,7 @@ class Reader(object):
 
     def barreset(self):
         self.bardist = 0
-        self.acc = [16] * 7
+        self.acc = [None] * 7
         self.newacc = ACC_NONE
 
     # ---- key -----------------------------------------------------------
@@ -431,6 +483,15 @@ class Reader(object):
     def readkey(self, inline):
         self.advance(2)
         self.skipspace()
+        value = self.line[self.pos:self.n].upper()
+        if value.startswith(CLEF_WORDS):
+            return
+        if value.startswith(b'HP'):
+            if self.line[self.pos:self.pos + 2] == b'Hp':
+                self.key, self.dur = 9, 1
+            else:
+                self.key, self.dur = 7, 0
+            return
         c = self.c
         valid = c != 10 and IS_LETTER[c]
         special = False
@@ -508,29 +569,15 @@ class Reader(object):
             self.newacc = ACC_NONE
 
     def acc_eval(self, note):
-        d = note % 7
-        na = self.newacc
-        acc = self.acc
-        if na != ACC_NONE:
-            if na == ACC_B:
-                acc[d] = 8
-            elif na == ACC_BB:
-                acc[d] = 0
-            elif na == ACC_X:
-                acc[d] = 24
-            elif na == ACC_XX:
-                acc[d] = 32
-            else:  # natural
-                if acc[d] != 16:
-                    acc[d] = 16
-                elif self.key > 7:
-                    acc[d] = 8
-                elif self.key < 7:
-                    acc[d] = 24
-                else:
-                    acc[d] = 16
+        letter = (note % 7 + self.dur) % 7
+        if self.newacc != ACC_NONE:
+            self.acc[letter] = SEMITONES[self.newacc]
             self.newacc = ACC_NONE
-        return acc[d]
+        w = self.acc[letter]
+        if w is None:
+            return 16
+        v = 16 + 8 * (w - SIGNATURE[self.key][letter])
+        return 0 if v < 0 else 32 if v > 32 else v
 
     def readnote(self):
         c = self.c
@@ -553,7 +600,9 @@ class Reader(object):
             self.nextchar()
         return 7 * o + nv - self.dur
 
-    def readnoteduration(self):
+    def readnoteduration(self, base=None):
+        if base is None:
+            base = self.nl_len
         nl1 = 1
         if 49 <= self.c <= 57:
             nl1 = self.readdigit()
@@ -564,7 +613,17 @@ class Reader(object):
                 nl2 = self.readdigit()
             else:
                 nl2 = 2
-        r = nl1 * self.nl_len // nl2
+                if self.c == 47:
+                    run = self.pos
+                    while run < self.n and self.line[run] == 47:
+                        run += 1
+                    if not (run < self.n and 48 <= self.line[run] <= 57):
+                        halvings = 1 + run - self.pos
+                        self.advance(run - self.pos)
+                        if halvings > 14:
+                            fail('divisor above 32767')
+                        nl2 = 1 << halvings
+        r = nl1 * base // nl2
         if r > MAXINT:
             fail('16-bit overflow: note length')
         return r
@@ -604,6 +663,8 @@ class Reader(object):
                 self.adddrawobject([T_SIMPLETEXTOBJ, b'Y', CAPELLA_12, 1, 20, -150])
             elif c == 126:
                 self.adddrawobject([T_SIMPLETEXTOBJ, b'w', CAPELLA_12, 1, 20, -150])
+            elif self.skip_decoration():
+                continue
             else:
                 break
             self.nextchar()
@@ -612,8 +673,11 @@ class Reader(object):
             self.nextchar()
             count = 0
             while self.c != 93 and self.pos < self.n:
-                if self.c == 34:
-                    self.readguitarchord()
+                while True:
+                    if self.c == 34:
+                        self.readguitarchord()
+                    elif not self.skip_decoration():
+                        break
                 count += 1
                 if count > 8:
                     fail('chord with more than 8 heads')
@@ -622,7 +686,10 @@ class Reader(object):
                 notes.append(p & 0xFF)
                 notes.append(self.acc_eval(p))
                 vnl = self.readnoteduration()
-            self.nextchar()
+            if self.c == 93:
+                self.nextchar()
+                if 49 <= self.c <= 57 or self.c == 47:
+                    vnl = self.readnoteduration(vnl)
         else:
             self.skipspace()
             if self.c == 122:
@@ -710,7 +777,10 @@ class Reader(object):
         if c == 92:  # backslash
             self.nolinebreak = True
             self.nextchar()
-        elif c == 33 or c == 43 or c == 32 or c == 41 or 72 <= c <= 90:
+        elif c == 33 or c == 43:
+            if not self.skip_decoration():
+                self.nextchar()
+        elif c == 32 or c == 41 or 72 <= c <= 90:
             self.nextchar()
         elif c == 37:  # comment
             self.pos = self.n
@@ -744,6 +814,9 @@ class Reader(object):
             c2 = self.c2()
             if 49 <= c2 <= 57:
                 self.nextchar()
+                if self.setbar():
+                    self.addbar(BAR_SINGLE)
+                self.barreset()
                 self.repeat_ending()
             elif c2 == 58:
                 self.bar_of_two(BAR_REPSTART)
@@ -771,6 +844,21 @@ class Reader(object):
         else:
             self.read_noteelement()
 
+    def skip_decoration(self):
+        c = self.c
+        if c != 33 and c != 43:
+            return False
+        e = decoration_end(self.line, self.pos, self.n)
+        if e < 0:
+            return False
+        self.advance(e - self.pos)
+        return True
+
+    def addkey(self):
+        o = self.addnoteobject(NO_KEY)
+        o.val = self.key
+        self.lastkey = self.key
+
     def addbar(self, kind):
         o = self.addnoteobject(NO_BAR)
         o.val = kind
@@ -796,7 +884,7 @@ class Reader(object):
             self.nl_changed = True
         elif c == 75:
             self.readkey(True)
-            self.newkey = True
+            self.addkey()
         elif c == 81:
             self.t_mult, self.t_quot, self.t_npm = self.read_tempo()
         if self.pos < self.n:
@@ -822,6 +910,11 @@ class Reader(object):
                 while i < L and line[base + i] != 34:
                     i += 1
                 ch = line[base + i]
+            elif ch == 33 or ch == 43:
+                e = decoration_end(line, base + i, self.n)
+                if e > 0:
+                    i = e - base - 1
+                    ch = line[base + i]
             if IS_LETTER[ch]:
                 nn += 1
             i += 1
@@ -845,7 +938,7 @@ class Reader(object):
 
     def is_tunestart(self):
         c = self.c
-        return (c == 88 or c == 84) and self.c2() == 58
+        return (c == 88 or c == 84) and self.c2() == 58 and not self.textline
 
     def parse(self):
         self.g_meter = (4, 4, False)
@@ -857,7 +950,7 @@ class Reader(object):
                 break
             if self.eof():
                 break
-            if self.c2() == 58:
+            if self.c2() == 58 and not self.textline:
                 c = self.c
                 if c == 76:
                     self.g_nl = (self.read_notelength(), True)
@@ -874,7 +967,7 @@ class Reader(object):
 
     def read_tune(self):
         # per-tune resets
-        self.acc = [16] * 7
+        self.acc = [None] * 7
         self.newacc = ACC_NONE
         self.t_mult, self.t_quot, self.t_npm = self.g_tempo
         self.nl_len, self.nl_changed = self.g_nl
@@ -895,10 +988,13 @@ class Reader(object):
         debug = self.debug
         while True:
             line = self.line
-            if not line.strip(WS):
+            if not self.textline and not line.strip(WS):
                 break
             c = self.c
-            if c == 37 or c == 47:
+            if c == 37 or c == 47 or self.textline:
+                self.skipline()
+                continue
+            if (104 <= c <= 121 or c == 43) and self.c2() == 58:   # h: .. y:, +:
                 self.skipline()
                 continue
             if 65 <= c <= 90 and self.c2() == 58:
@@ -950,8 +1046,7 @@ class Reader(object):
                 if self.newkey or self.m_changed:
                     self.addbar(BAR_DOUBLE)
                 if self.newkey:
-                    o = self.addnoteobject(NO_KEY)
-                    o.val = self.key
+                    self.addkey()
                     self.newkey = False
                 if self.m_changed:
                     o = self.addnoteobject(NO_METER)
@@ -965,9 +1060,8 @@ class Reader(object):
                     self.t_mult, self.t_quot, self.t_npm = self.g_tempo
                 o = self.addnoteobject(NO_CLEF)
                 o.val = SOPRAN
-                if self.key != 7:
-                    o = self.addnoteobject(NO_KEY)
-                    o.val = self.key
+                if self.key != 7 or self.lastkey != 7:
+                    self.addkey()
                 self.newkey = False
                 if self.m_changed:
                     o = self.addnoteobject(NO_METER)

@@ -12,11 +12,15 @@ tokens = [b'a', b'B', b'c2', b'd/', b'e3/2', b'f//', b'^g', b'_A', b'=B', b'^^c'
           b'|', b'||', b'|]', b'[|', b'|:', b':|', b'::', b'|1', b'|2', b':|2', b'[1', b'[2', b'(3', b'(2', b'(5', b'(3:2:3', b'(', b')',
           b'{g}', b'{ga}', b'{', b'}', b'"Am"', b'"D7"', b'""', b'"', b'-', b'>', b'<', b'>>', b'.', b'u', b'v', b'~', b' ', b'\\',
           b'%c', b'!trill!', b'+', b'T', b'H', b'[K:D]', b'[K:Am]', b'[K:none]', b'[K:]', b'[M:3/4]', b'[M:6/8]', b'[M:C|]', b'[L:1/16]',
-          b'[Q:1/4=90]', b'[V:1]', b'x', b'y', b'9', b"c'", b'C,', b'\t', b'12', b'(12', b'[K:', b'[L:1/0]', b'c1023', b'A512']
+          b'[Q:1/4=90]', b'[V:1]', b'x', b'y', b'9', b"c'", b'C,', b'\t', b'12', b'(12', b'[K:', b'[L:1/0]', b'c1023', b'A512',
+          b'!fermata!', b'!p!', b'!x y!', b'+accent+', b'+CEG+', b'+++', b'A//', b'B///', b'c//2', b'[CE]2', b'[CE]/',
+          b'[CE]3/2', b'|3', b'=f', b'^f', b'_b', b'[K:bass]', b'[K:Hp]', b'[K:G]', b'[K:C]', b'%%begintext', b'%%endtext']
 heads = [b'X:1', b'T:Title', b'T:Second', b'C:Comp', b'M:4/4', b'M:6/8', b'M:3/4', b'M:C', b'M:C|', b'M:none', b'M:3', b'M:2/4',
          b'L:1/8', b'L:1/16', b'L:1/4', b'Q:120', b'Q:1/4=100', b'Q:C=90', b'Q:3/8=40', b'K:G', b'K:Dm', b'K:Bb', b'K:C', b'K:none',
          b'K:F#', b'K:Cb', b'K:HP', b'K:', b'P:A', b'V:1', b'H:history', b'N:note', b'R:reel', b'O:Ireland', b'Z:me', b'B:book',
-         b'%comment', b'W:words', b'S:src', b'I:abc', b'w:lyrics']
+         b'%comment', b'W:words', b'S:src', b'I:abc', b'w:lyrics',
+         b'K:bass', b'K:clef=alto', b'K:Hp', b'K:hp', b'K:D', b's:!f! * !p!', b'm:~n2=(3o', b'+:more', b'g:|', b'z:|',
+         b'%%begintext', b'%%endtext', b'y:x']
 corpus = sys.argv[4] if len(sys.argv) > 4 else os.path.join(os.path.dirname(__file__), '../../../shared/corpus')
 files = glob.glob(os.path.join(corpus, '**/*.abc'), recursive=True)
 for i in range(count):

@@ -399,15 +399,18 @@ class Keys(unittest.TestCase):
         self.assertEqual(self.key(b'bb'), (5, 6))
         self.assertEqual(self.key(b'G#'), (3, 4))
         self.assertEqual(self.key(b'Fb'), (11, 3))
-        self.assertEqual(self.key(b'bass'), (12, 6))
+        for v in (b'bass', b'Alto', b'clef=bass', b'TENOR', b'treble', b'perc'):
+            self.assertEqual(self.key(v, start=(5, 6)), (5, 6), v)   # a clef keeps the key
         self.assertEqual(self.key(b'G clef=bass'), (8, 4))
         self.assertEqual(self.key(b'D bass'), (9, 1))
 
     def test_non_letters(self):
         for v in (b'none', b'NONE', b'None foo', b'', b'   '):
             self.assertEqual(self.key(v, start=(9, 1)), (7, 0), v)
-        for v in (b'HP', b'1', b'Hp'):
-            self.assertEqual(self.key(v, start=(9, 1)), (9, 1), v)
+        self.assertEqual(self.key(b'1', start=(9, 1)), (9, 1))
+        self.assertEqual(self.key(b'Hp', start=(4, 2)), (9, 1))
+        for v in (b'HP', b'hp', b'hP'):
+            self.assertEqual(self.key(v, start=(9, 1)), (7, 0), v)
         r = reader(b'[K:]abc')
         r.nextchar()
         r.key, r.dur = 9, 1
@@ -452,11 +455,17 @@ class Notes(unittest.TestCase):
             r.nl_len = 32
             r.nextchar()
             self.assertEqual(r.readnoteduration(), v, t)
-        r = reader(b'A//')
+        for t, v, after in [(b'A//', 8, 10), (b'A///', 4, 10), (b'A//2', 16, 47), (b'A/2/', 16, 47)]:
+            r = reader(t)
+            r.nl_len = 32
+            r.nextchar()
+            self.assertEqual(r.readnoteduration(), v, t)
+            self.assertEqual(r.c, after, t)
+        r = reader(b'A' + b'/' * 15)
         r.nl_len = 32
         r.nextchar()
-        self.assertEqual(r.readnoteduration(), 16)
-        self.assertEqual(r.c, 47)
+        with self.assertRaises(A.Failure):
+            r.readnoteduration()
         r = reader(b'A0')
         r.nl_len = 32
         r.nextchar()
@@ -507,8 +516,10 @@ class Elements(unittest.TestCase):
         self.assertEqual(ch.notes[::2], [(-7) & 255, (-5) & 255, (-3) & 255])
         self.assertEqual(self.lengths(b'[C2E2G2]'), [64])
         objs, r = body(b'[CEG]2')
-        self.assertEqual(self.lengths(b'[CEG]2'), [32])
+        self.assertEqual(self.lengths(b'[CEG]2'), [64])
         self.assertEqual(r.bardist, 64)
+        self.assertEqual(self.lengths(b'[CE]/'), [16])
+        self.assertEqual(self.lengths(b'[C2E2]3/2'), [96])
         objs, r = body(b'[C E]')
         self.assertEqual(objs[1].notes[::2], [249, 0, 251])
         objs, r = body(b'[CE ]')
@@ -599,10 +610,14 @@ class Elements(unittest.TestCase):
         self.assertEqual([o.notes[1] for o in objs if o.typ == 1], [24, 16])
         objs, _ = body(b'^FFf')
         self.assertEqual([o.notes[1] for o in objs if o.typ == 1], [24, 24, 24])
-        objs, _ = body(b'=F=C', b'T:\nK:G\n')
-        self.assertEqual([o.notes[1] for o in objs if o.typ == 1], [8, 8])
-        objs, _ = body(b'^F=F', b'T:\nK:G\n')
-        self.assertEqual([o.notes[1] for o in objs if o.typ == 1], [24, 16])
+        objs, _ = body(b'=F=C^F=F', b'T:\nK:G\n')
+        self.assertEqual([o.notes[1] for o in objs if o.typ == 1], [8, 16, 16, 8])
+        objs, _ = body(b'f=f^f^^f=g', b'T:\nK:D\n')
+        self.assertEqual([o.notes[1] for o in objs if o.typ == 1], [16, 8, 16, 24, 16])
+        objs, _ = body(b'b=B_b', b'T:\nK:F\n')
+        self.assertEqual([o.notes[1] for o in objs if o.typ == 1], [16, 24, 16])
+        objs, _ = body(b'^fa|2f')
+        self.assertEqual([o.notes[1] for o in objs if o.typ == 1], [24, 16, 16])
         objs, _ = body(b'=B', b'T:\nK:F\n')
         self.assertEqual(objs[-1].notes[1], 24)
         objs, _ = body(b'=F', b'T:\nK:C\n')
@@ -635,7 +650,12 @@ class Elements(unittest.TestCase):
 
     def test_skipped(self):
         objs, r = body(b'!trill!c')
-        self.assertEqual(r.bardist, 32 * 6)
+        self.assertEqual(r.bardist, 32)
+        objs, r = body(b'+accent+c(!f!ab)')
+        self.assertEqual(kinds(objs), [A.NO_CLEF, A.NO_CHORD, A.NO_CHORD, A.NO_CHORD])
+        self.assertEqual(objs[2].draws, [[A.T_SLUROBJ, 1]])
+        objs, r = body(b'+CEG+')
+        self.assertEqual(len(objs), 4)
 
 
 class Tunes(unittest.TestCase):

@@ -60,7 +60,10 @@ inline std::string note_token(const NoteObject& o) {
       s = o.bar_line <= BarLine::RepeatEndStart ? bars[number_of(o.bar_line)] : "bar?";
       break;
     }
-    case NoteObjectKind::Clef: s = "clef" + to_string(number_of(o.clef)); break;
+    case NoteObjectKind::Clef:
+      // The three clefs of the plain reading by their number, others by their code.
+      s = o.clef >= 88 && o.clef <= 90 ? "clef" + to_string(o.clef - 88) : "clef#" + to_string(o.clef);
+      break;
     case NoteObjectKind::KeySignature: s = "key" + to_string(o.key_signature); break;
     case NoteObjectKind::Meter:
       s = "M" + to_string(o.meter_numerator) + "/" + to_string(o.meter_denominator) + (o.alla_breve ? "C" : "");

@@ -57,11 +57,29 @@ NoteObject& ScoreData::add_key_signature(int16_t key) {
   return o;
 }
 
-NoteObject& ScoreData::add_clef(Clef clef) {
+NoteObject& ScoreData::add_clef(Clef clef) { return add_clef(clef_code(clef)); }
+
+NoteObject& ScoreData::add_clef(ClefCode code) {
   NoteObject& o = add_note_object();
   o.kind = NoteObjectKind::Clef;
-  o.clef = clef;
+  o.clef = code;
   return o;
+}
+
+Syllable& ScoreData::add_syllable(NoteObject& chord) {
+  Syllable* s = syllables_.make();
+  Syllable** end = &chord.syllables;
+  while (*end != nullptr) end = &(*end)->next;  // a chord has a verse or two
+  *end = s;
+  return *s;
+}
+
+Voice* ScoreData::make_voice() { return voices_.make(); }
+
+void ScoreData::attach_voice(Voice* v) {
+  if (current_staff_ == nullptr) add_staff(0);
+  current_staff_->voices.append(v, "voices in one staff");
+  current_voice_ = v;
 }
 
 DrawObject& ScoreData::add_draw_object(DrawObjectKind kind) {
@@ -83,9 +101,17 @@ void ScoreData::finish() {
 
 void ScoreData::hand_on_current_system() {
   consumer_->take(*current_system_);
+  if (holding_) {  // the nodes stay, the next system starts without a current one
+    score_.systems.clear();
+    current_system_ = nullptr;
+    current_staff_ = nullptr;
+    current_voice_ = nullptr;
+    return;
+  }
   carried_.clear();
   for (DrawObject* d = pending_draw_objects_.head; d != nullptr; d = d->next) carried_.push_back(std::move(*d));
   draw_objects_.reset();
+  syllables_.reset();
   note_objects_.reset();
   voices_.reset();
   staves_.reset();

@@ -40,6 +40,16 @@ enum class BarLine : uint8_t { Single = 0, Double = 1, End = 2, RepeatEnd = 3, R
 
 enum class Clef : uint8_t { Treble = 0, Tenor = 1, Bass = 2 };
 
+// A clef as the score file writes it: form + 8 x line + 64 x octave, with the
+// forms G 0, C 1 and F 2, the lines 0 (the top one) to 4 (the bottom one),
+// and the octaves 0 (an octave up), 1 (none) and 2 (an octave down).
+using ClefCode = uint8_t;
+inline constexpr ClefCode kTrebleClef = 0x58;
+// The codes of the three clefs above: the treble clef, and the two that the
+// extended reading does not use (a mezzo-soprano clef and an F clef on the
+// second line, which readers ignore).
+inline constexpr ClefCode clef_code(Clef c) { return static_cast<ClefCode>(88 + static_cast<int>(c)); }
+
 // The fonts a text can have, a face and a size each; they index the writer's
 // font table.  MusicSymbols12 is the notation program's own symbol font.
 // First and Last are rows of the table too, though the reader chooses
@@ -100,7 +110,17 @@ struct Queue {
   }
 };
 
-// A text, slur, repeat ending or tuplet bracket, attached to a rest or chord.
+// One syllable of a chord's lyrics, in one verse.
+struct Syllable {
+  Syllable* next = nullptr;  // the chord's next syllable, of a later verse
+  int16_t verse = 0;         // 0 for the first verse
+  bool hyphen = false;       // a hyphen follows it
+  bool extender = false;     // it is held over the following notes
+  std::string text;          // at most 255 bytes
+};
+
+// A text, slur, repeat ending or tuplet bracket, attached to a rest or chord;
+// the extended reading adds wedges (hairpins) and trill lines.
 struct DrawObject {
   DrawObject* next = nullptr;
   DrawObjectKind kind = DrawObjectKind::Group;
@@ -112,9 +132,10 @@ struct DrawObject {
   int16_t dy = 0;
   std::string text;
   // One value each for the other kinds.
-  int16_t slur_span = 0;      // a slur or tie: how many note objects it spans
+  int16_t slur_span = 0;      // a slur, tie, wedge or trill line: how many note objects it spans
   int16_t ending_number = 0;  // a repeat ending
   int16_t tuplet_number = 0;  // a tuplet bracket
+  bool decrescendo = false;   // a wedge that closes (else it opens)
 };
 
 // One entry of a voice: a rest, a chord (a single note is a chord of one) or
@@ -144,11 +165,15 @@ struct NoteObject {
   union {
     int16_t articulation = 0;  // a chord
     BarLine bar_line;          // a bar line
-    Clef clef;                 // a clef
+    ClefCode clef;             // a clef
     bool alla_breve;           // a meter
     bool slur_begins;          // a slur object
   };
   GracingSet gracings = 0;  // a chord: emptied when the chord is added
+  // A chord, in the extended reading: 2 tied to the next chord, 1 tied from
+  // the previous one, 0 neither; and its syllables, verse by verse.
+  uint8_t tie = 0;
+  Syllable* syllables = nullptr;
 };
 
 struct Voice {
@@ -160,6 +185,7 @@ struct Staff {
   Queue<Voice> voices;
   Staff* next = nullptr;
   int16_t top_distance = 0;  // room above the staff, in the file's units
+  uint8_t layout = 0;        // the staff layout it takes: its position in the score
   // The meter in force for the staff.
   int16_t meter_numerator = 0;
   int16_t meter_denominator = 0;
@@ -174,8 +200,34 @@ struct System {
   int16_t beam_mode = 2;
 };
 
+// A staff position of the score: the part's name and short name.
+struct StaffLayout {
+  std::string name;
+  std::string abbreviation;
+};
+
+// A bracket over the staff positions from .. to (a brace where `brace`).
+struct StaffBracket {
+  int16_t from = 0;
+  int16_t to = 0;
+  bool brace = false;
+};
+
+// The texts of the score's page: title, composer, lyricist.
+struct PageTexts {
+  std::string title;
+  std::string composer;
+  std::string lyricist;
+};
+
 struct Score {
   Queue<System> systems;
+  // The extended reading sets one layout per staff position the score uses,
+  // the brackets over them and the page's texts.  With no layouts the file
+  // has the three plain ones, "Stave 1" to "Stave 3", and no page texts.
+  std::vector<StaffLayout> staff_layouts;
+  std::vector<StaffBracket> brackets;
+  PageTexts page;
 };
 
 // Nodes of one type, taken from the score's arena in blocks.  Addresses stay
@@ -263,12 +315,31 @@ class ScoreData {
   NoteObject& add_meter(int16_t numerator, int16_t denominator, bool alla_breve);
   NoteObject& add_key_signature(int16_t key);
   NoteObject& add_clef(Clef clef);
+  NoteObject& add_clef(ClefCode code);
   NoteObject& add_chord(const ChordNotes& notes, int16_t length, bool is_grace);
 
   // A new drawing object at the end of the pending queue.
   DrawObject& add_draw_object(DrawObjectKind kind);
   // Hands the whole pending queue (if not empty) to `o`, replacing o's list.
   void attach_pending_draw_objects(NoteObject* o);
+
+  // A new syllable at the end of the syllables of `chord`.
+  Syllable& add_syllable(NoteObject& chord);
+
+  // The parts of the score outside its systems (layouts, brackets, page).
+  Score& score_parts() { return score_; }
+
+  // A voice of no staff yet: the extended reading gathers each voice's lines
+  // apart and puts them into their systems at the end of the tune.  Notes
+  // go to the voice made current with use_voice(); attach_voice() gives it
+  // to the current staff.  While nodes are held, the systems handed to the
+  // consumer keep their nodes, so that voices gathered for later systems
+  // stay; the first system handed on after release_nodes() frees them all.
+  Voice* make_voice();
+  void use_voice(Voice* v) { current_voice_ = v; }
+  void attach_voice(Voice* v);
+  void hold_nodes() { holding_ = true; }
+  void release_nodes() { holding_ = false; }
 
   // Hands the last system to the consumer (if any).
   void finish();
@@ -314,7 +385,10 @@ class ScoreData {
   NoteObject* last_note_object_ = nullptr;
   Queue<DrawObject> pending_draw_objects_;  // waiting for the next rest or chord
 
+  NodePool<Syllable> syllables_{arena_};
+
   SystemConsumer* consumer_ = nullptr;
+  bool holding_ = false;
   int system_count_ = 0;
   std::vector<DrawObject> carried_;    // the pending objects while their nodes are renewed
   size_t carried_draw_objects_ = 0;    // how many were made again so

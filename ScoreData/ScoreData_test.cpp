@@ -53,7 +53,7 @@ TEST(ScoreData, SignsStoreTheirFields) {
   EXPECT_EQ(s.last_note_object()->meter_numerator, 6);
   EXPECT_EQ(s.last_note_object()->meter_denominator, 8);
   s.add_clef(Clef::Bass);
-  EXPECT_EQ(s.last_note_object()->clef, Clef::Bass);
+  EXPECT_EQ(s.last_note_object()->clef, clef_code(Clef::Bass));
   EXPECT_EQ(s.current_voice()->note_objects.count, 3);
 }
 

@@ -130,13 +130,9 @@ BREVANE_INLINE void put_chord_part(Record& r, const NoteObject* chord) {
 BREVANE_INLINE void put_clef(Record& r, Clef clef) {
   switch (clef) {
     case Clef::Treble:
-      r.byte(88);
-      return;
     case Clef::Tenor:
-      r.byte(89);
-      return;
     case Clef::Bass:
-      r.byte(90);
+      r.byte(clef_code(clef));
       return;
   }
   fail_clef(clef);
@@ -208,7 +204,7 @@ void ScoreWriter::write_note_object(const NoteObject* o) {
       return;
     case NoteObjectKind::Clef:
       r.byte(0);
-      put_clef(r, o->clef);
+      r.byte(o->clef);  // the file's own code
       return;
     case NoteObjectKind::KeySignature:
       r.byte(0);

@@ -11,15 +11,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../ScoreData/ByteSink.h"
 #include "../ScoreData/Options.h"
 #include "../ScoreData/ScoreData.h"
 #include "../ScoreData/Warnings.h"
 #include "ByteSource.h"
+#include "Clefs.h"
 #include "Cursor.h"
 #include "Fields.h"
 #include "Notes.h"
+#include "Voices.h"
 
 namespace brevane {
 
@@ -30,7 +33,7 @@ struct FieldsInForce {
   Meter meter;
   Tempo tempo;
   Key key;
-  Clef clef = Clef::Treble;  // the clef every new system begins with
+  ClefInForce clef;  // the clef every new system begins with: the treble clef but in the extended reading
 };
 
 // The L, Q and M lines before the first tune.
@@ -93,6 +96,27 @@ class AbcReader {
   void read_tune();
   // A key object of the key in force.
   void add_key_object();
+  // The texts of a tune's header, waiting for its first rest or chord.
+  void add_header_texts();
+
+  // The extended reading's voices and clefs (Voices.cpp).
+  void begin_extended_tune();
+  void finish_extended_tune();
+  void read_extended_music_line();
+  // A V: field or [V:...]: `value` is what follows the colon.
+  void read_voice_field(std::string_view value, bool inline_field);
+  // The clef a K: field (or its inline form) names, in force from here on.
+  void read_clef_of_key_field(std::string_view value, bool inline_field);
+  void read_score_line(std::string_view value);
+  void select_voice(int index);
+  void start_voice_piece();
+  void end_voice_piece();
+  void save_voice_state(TuneVoice& v) const;
+  void load_voice_state(const TuneVoice& v);
+  void change_clef(const ClefInForce& clef, bool mark_it);
+  // Without the extended reading: the voice ids of the tune, to say once
+  // that its voices are read as one.
+  void count_plain_voice(std::string_view value);
   // One element of a music line: a field, bar line, tuplet, slur, brace,
   // annotation ... or else a chord or rest.
   void read_element();
@@ -148,6 +172,16 @@ class AbcReader {
   PendingTexts pending_;
   CarriedState carried_;
   ChordNotes chord_;  // the heads of the chord being read
+
+  // The extended reading's voices of the tune being read, and what the
+  // score's staff positions carry from tune to tune.
+  TuneVoices voices_;
+  std::vector<int16_t> last_key_at_position_;
+  bool in_music_line_ = false;
+  ClefCode clef_written_ = 0;  // the clef object of the voice being read, 0 before its first
+  // The plain reading's count of voice ids per tune.
+  std::vector<std::string> plain_voice_ids_;
+  size_t most_plain_voices_ = 0;
 };
 
 // Appends to a text that holds at most 255 bytes, silently cutting the rest.

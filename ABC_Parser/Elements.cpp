@@ -198,16 +198,25 @@ void AbcReader::read_element() {
       if (c.peek() == 'K' || c.peek() == 'L' || c.peek() == 'M' || c.peek() == 'Q' || c.peek() == 'V') {
         // An inline field; its value is in force at once.
         c.advance();
+        const std::string_view field = c.rest_of_line();
+        const std::string_view value = field.size() > 2 ? field.substr(2) : std::string_view();
         switch (c.current()) {
           case 'M': fields_.meter.read(c); break;
           case 'L': fields_.unit_length.read(c); break;
           case 'K':
-            // The key is in force at once, and its key object stands here.
+            // The key is in force at once, and its key object stands here
+            // (in the extended reading after the clef it names).
+            if (extended_) read_clef_of_key_field(value, true);
             fields_.key.read(c, true);  // a "]" ends the value
             add_key_object();
             break;
           case 'Q': fields_.tempo.read(c); break;
-          default: break;  // "V": nothing is read
+          default:  // "V": a change of voice in the extended reading
+            if (extended_)
+              read_voice_field(value, true);
+            else
+              count_plain_voice(value);
+            break;
         }
         while (c.current() != ']' && c.rest_length() > 0) c.advance();
         c.advance();

@@ -63,7 +63,9 @@ BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
     else
       break;
   }
-  const int p = 7 * octaves + degree - fields_.key.step_offset;
+  // The clef's offset keeps the note's sound under any clef (0 but in the
+  // extended reading).
+  const int p = 7 * octaves + degree - fields_.key.step_offset + fields_.clef.pitch_offset;
   if (p < INT16_MIN || p > INT16_MAX) {
     cursor_.advance_to(q);
     checked_int16(p, "pitch");

@@ -71,7 +71,7 @@ int16_t AbcReader::read_pitch() {
   if (carried_.last_head_failed) degree = 0;
   cursor_.advance();  // consumed whether or not it was a note letter
   const int octaves = read_octave_marks();
-  return checked_int16(7 * octaves + degree - fields_.key.step_offset, "pitch");
+  return checked_int16(7 * octaves + degree - fields_.key.step_offset + fields_.clef.pitch_offset, "pitch");
 }
 
 bool AbcReader::skip_decoration() {

@@ -14,7 +14,8 @@
 //   [...]            the drawing objects of the token, in list order:
 //                    slur<n>, volta<n>, br<n>, "text"/font,align,dx,dy
 // A system renders as "S<tempo>b<beam mode>", each staff as
-// "T<top distance> <mult>/<quot>[C]:" followed by its tokens.
+// "T<top distance> <mult>/<quot>[C][@<layout>]:" followed by its voices'
+// tokens, the voices separated by " / ".
 #pragma once
 
 #include <string>
@@ -107,9 +108,10 @@ inline std::string score_text(const ScoreData& score) {
     const Staff* st = sys->staves.head;
     for (int j = 0; j < sys->staves.count; ++j, st = st->next) {
       s += " T" + to_string(st->top_distance) + " " + to_string(st->meter_numerator) + "/" +
-           to_string(st->meter_denominator) + (st->alla_breve ? "C" : "") + ":";
+           to_string(st->meter_denominator) + (st->alla_breve ? "C" : "") +
+           (st->layout != 0 ? "@" + to_string(st->layout) : "") + ":";
       const Voice* v = st->voices.head;
-      for (int k = 0; k < st->voices.count; ++k, v = v->next) s += " " + voice_text(*v);
+      for (int k = 0; k < st->voices.count; ++k, v = v->next) s += (k > 0 ? " / " : " ") + voice_text(*v);
     }
   }
   return s;

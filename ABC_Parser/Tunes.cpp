@@ -64,6 +64,11 @@ void AbcReader::read_all() {
       else
         c.next_line();
     }
+    // The extended reading's score has a staff layout, if only one.
+    if (extended_ && score_.score_parts().staff_layouts.empty()) score_.score_parts().staff_layouts.emplace_back();
+    if (most_plain_voices_ > 1)
+      warnings_.add(WarningKind::VoicesReadAsOne,
+                    std::to_string(most_plain_voices_) + " voices are read as one; /X keeps them apart");
   } catch (ConversionError& e) {
     if (!e.has_position()) e.set_position(c.line_number(), c.column());
     throw;
@@ -73,6 +78,23 @@ void AbcReader::read_all() {
 void AbcReader::add_key_object() {
   score_.add_key_signature(fields_.key.signature);
   carried_.last_key_written = fields_.key.signature;
+}
+
+void AbcReader::add_header_texts() {
+  // They wait for the next rest or chord.
+  auto header_text = [this](std::string& text, Font font, int16_t align, int16_t dx, int16_t dy) {
+    if (text.empty()) return;
+    DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
+    d.text = text;
+    d.font = font;
+    d.align = align;
+    d.dx = dx;
+    d.dy = dy;
+    text.clear();
+  };
+  header_text(pending_.reference, Font::Times10, 0, -300, -150);
+  header_text(pending_.titles, Font::Arial12, 1, 1100, -450);
+  header_text(pending_.comments, Font::Arial6, 1, 1100, -380);
 }
 
 void AbcReader::read_tune() {
@@ -89,11 +111,20 @@ void AbcReader::read_tune() {
   // stays clear, so the tune's M lines still decide it.
   if (fields_.unit_length.length == 0 && !fields_.unit_length.set_by_field)
     fields_.unit_length.take_from_meter(fields_.meter);
+  if (extended_) begin_extended_tune();
+  plain_voice_ids_.clear();
 
   // Every branch ends with the cursor at the start of a line.  The lines of
   // a text block are comment lines, blank ones too.
   while (c.line_is_text() || !is_blank_line(c.rest_of_line())) {
     if (c.current() == '%' || c.current() == '/' || c.line_is_text()) {  // a comment line
+      if (extended_ && !c.line_is_text()) {
+        const std::string_view line = c.rest_of_line();
+        if (line.starts_with("%%score"))
+          read_score_line(line.substr(7));
+        else if (line.starts_with("%%staves"))
+          read_score_line(line.substr(8));
+      }
       c.next_line();
     } else if (((c.current() >= 'h' && c.current() <= 'y') || c.current() == '+') && c.peek() == ':') {
       // Lyrics (w:), symbols (s:), macros (m:), a field's continuation (+:)
@@ -130,17 +161,26 @@ void AbcReader::read_tune() {
           fields_.unit_length.read(c);
           c.next_line();
           break;
-        case 'K':
+        case 'K': {
+          const std::string_view value = c.rest_of_line().substr(2);
           fields_.key.read(c);
           carried_.key_changed = true;
+          if (extended_) read_clef_of_key_field(value, false);
           c.next_line();
           break;
+        }
         case 'Q':
           fields_.tempo.read(c);
           c.next_line();
           break;
         case 'P':
+          c.next_line();
+          break;
         case 'V':
+          if (extended_)
+            read_voice_field(c.rest_of_line().substr(2), false);
+          else
+            count_plain_voice(c.rest_of_line().substr(2));
           c.next_line();
           break;
         case 'B':
@@ -164,6 +204,8 @@ void AbcReader::read_tune() {
           while (c.rest_length() > 0 && c.peek() != ':') c.next_line();
           break;
       }
+    } else if (extended_) {
+      read_extended_music_line();
     } else {  // a music line
       Meter& meter = fields_.meter;
       if (carried_.continues_system) {
@@ -187,7 +229,7 @@ void AbcReader::read_tune() {
           // A Q field of the tune header does not outlive the first music line.
           fields_.tempo.start_from(defaults_.tempo);
         }
-        score_.add_clef(fields_.clef);
+        score_.add_clef(fields_.clef.code);
         // No signature needs no key object, unless the key written last had
         // one: a reader carries the key on from system to system.
         if (fields_.key.signature != 7 || carried_.last_key_written != 7) add_key_object();
@@ -198,20 +240,7 @@ void AbcReader::read_tune() {
         }
       }
 
-      // The header texts wait for the next rest or chord.
-      auto header_text = [this](std::string& text, Font font, int16_t align, int16_t dx, int16_t dy) {
-        if (text.empty()) return;
-        DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
-        d.text = text;
-        d.font = font;
-        d.align = align;
-        d.dx = dx;
-        d.dy = dy;
-        text.clear();
-      };
-      header_text(pending_.reference, Font::Times10, 0, -300, -150);
-      header_text(pending_.titles, Font::Arial12, 1, 1100, -450);
-      header_text(pending_.comments, Font::Arial6, 1, 1100, -380);
+      add_header_texts();
 
       Staff& staff = *score_.current_staff();
       staff.meter_numerator = meter.numerator;
@@ -226,6 +255,8 @@ void AbcReader::read_tune() {
       c.next_line();
     }
   }
+  if (extended_) finish_extended_tune();
+  if (plain_voice_ids_.size() > most_plain_voices_) most_plain_voices_ = plain_voice_ids_.size();
 }
 
 }  // namespace brevane

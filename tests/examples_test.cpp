@@ -1,4 +1,5 @@
-// Every example converts, and prints one "X:" line for each of its tunes.
+// Every example converts, with and without the extended reading, and prints
+// one "X:" line for each of its tunes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,13 +30,16 @@ TEST(Examples, EveryExampleConverts) {
     ++seen;
     std::ifstream f(e.path(), std::ios::binary);
     std::string abc((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    MemorySink console;
-    ConversionResult r = try_convert_abc(abc, {}, console);
-    EXPECT_TRUE(r.ok) << e.path() << ": " << r.line << ":" << r.column << ": " << r.reason;
-    EXPECT_GT(r.score.size(), 273u) << e.path() << " holds music";
-    std::string shown(console.bytes());
-    EXPECT_EQ(count_lines_beginning(shown, "X:"), count_lines_beginning(abc, "X:")) << e.path();
-    EXPECT_EQ(count_lines_beginning(shown, "Title: "), count_lines_beginning(abc, "T:")) << e.path();
+    for (bool extended : {false, true}) {
+      MemorySink console;
+      ConversionResult r = try_convert_abc(abc, {.extended = extended}, console);
+      EXPECT_TRUE(r.ok) << e.path() << ": " << r.line << ":" << r.column << ": " << r.reason;
+      EXPECT_TRUE(r.warnings.empty() || !extended) << e.path();
+      EXPECT_GT(r.score.size(), 273u) << e.path() << " holds music";
+      std::string shown(console.bytes());
+      EXPECT_EQ(count_lines_beginning(shown, "X:"), count_lines_beginning(abc, "X:")) << e.path();
+      EXPECT_EQ(count_lines_beginning(shown, "Title: "), count_lines_beginning(abc, "T:")) << e.path();
+    }
   }
   EXPECT_GE(seen, 4u);
 }

@@ -66,16 +66,16 @@ void convert(PageConversion& c, const std::string& input_name, std::string_view 
 
 using brevane::PageConversion;
 
-// Converts `abc` (the bytes of the file named `name`, a UTF-8 text), in
-// debug mode when `debug` is not 0.  Null when even the outcome finds no
+// Converts `abc` (the bytes of the file named `name`, a UTF-8 text): `flags`
+// holds 1 for debug mode (/D) and 2 for the extended reading (/X).  Null when even the outcome finds no
 // memory.
 BREVANE_EXPORT PageConversion* brevane_convert(const char* name, size_t name_size, const char* abc, size_t abc_size,
-                                               int debug) {
+                                               int flags) {
   auto* c = new (std::nothrow) PageConversion;
   if (c == nullptr) return nullptr;
   try {
     brevane::convert(*c, std::string(name, name_size), std::string_view(abc, abc_size),
-                     brevane::ConversionOptions{.debug = debug != 0});
+                     brevane::ConversionOptions{.debug = (flags & 1) != 0, .extended = (flags & 2) != 0});
   } catch (...) {  // no memory left for the report
     delete c;
     return nullptr;

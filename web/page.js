@@ -50,11 +50,11 @@ function startEngine() {
         document.body.dataset.engine = 'worker';
         resolve({
           banner: message.banner,
-          convert(name, abc, debug) {
+          convert(name, abc, flags) {
             const id = nextId++;
             return new Promise((finish) => {
               waiting.set(id, finish);
-              worker.postMessage({ id, name, abc, debug }, [abc.buffer]);
+              worker.postMessage({ id, name, abc, flags }, [abc.buffer]);
             });
           },
         });
@@ -72,11 +72,11 @@ async function engineInPage() {
   document.body.dataset.engine = 'page';
   return {
     banner: bannerOf(engine),
-    async convert(name, abc, debug) {
+    async convert(name, abc, flags) {
       // Let the page draw between two files.
       await new Promise((resume) => setTimeout(resume, 0));
       try {
-        return convertWithEngine(engine, name, abc, debug);
+        return convertWithEngine(engine, name, abc, flags);
       } catch (error) {
         return { failedOutright: String(error) };
       }
@@ -195,12 +195,13 @@ function showProgress() {
 
 // `sources`: {name, read()} each, read() giving the bytes as a Uint8Array.
 function addFiles(sources) {
-  const debug = byId('debug').checked;
+  // The switches as the files are added: 1 debug mode, 2 the extended reading.
+  const flags = (byId('debug').checked ? 1 : 0) | (byId('extended').checked ? 2 : 0);
   for (const source of sources) {
     const item = element('li', 'result waiting');
     item.append(element('h3', null, source.name), element('p', 'size', 'Waiting…'));
     byId('results').append(item);
-    queue.push({ ...source, debug, item });
+    queue.push({ ...source, flags, item });
     added++;
   }
   byId('clear').hidden = false;
@@ -216,7 +217,7 @@ async function runQueue() {
     setStatus(`Converting ${finished + 1} of ${added}: ${job.name}`);
     let outcome;
     try {
-      outcome = await engine.convert(job.name, await job.read(), job.debug);
+      outcome = await engine.convert(job.name, await job.read(), job.flags);
     } catch (error) {
       outcome = { failedOutright: `it could not be read (${error.message || error})` };
     }

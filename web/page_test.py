@@ -144,12 +144,12 @@ class Case:
             f.write(abc)
         self.encoding = page_decoding(abc)
 
-    def run_program(self, program, debug):
+    def run_program(self, program, debug, extended=False):
         folder = os.path.dirname(self.path)
         score = os.path.join(folder, re.sub(r"\.[^./\\:]*$", "", self.name) + ".cap")
         if score != self.path and os.path.exists(score):
             os.remove(score)
-        args = [program] + (["/D"] if debug else []) + [self.name]
+        args = [program] + (["/D"] if debug else []) + (["/X"] if extended else []) + [self.name]
         run = subprocess.run(args, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         out = run.stdout.split(b"\n", BANNER_LINES)[BANNER_LINES]
         if not debug:
@@ -437,6 +437,16 @@ def main():
             first += len(debug_cases)
             driver.find_element(By.ID, "debug").click()
 
+            # The extended reading: the scores of the program's /X.
+            driver.find_element(By.ID, "extended").click()
+            extended_cases = [Case(os.path.join(work, "extended", str(i)), c.label, c.name, c.abc).run_program(
+                program, False, extended=True) for i, c in enumerate(cases[:6] + [c for c in cases if "duet" in c.name])]
+            give_files(driver, extended_cases)
+            wait_until_done(driver, first + len(extended_cases))
+            compare(driver, extended_cases, first, downloads, "extended reading")
+            first += len(extended_cases)
+            driver.find_element(By.ID, "extended").click()
+
             # Dropped onto the page, and pasted.
             dropped = [c for c in cases if c.name in ("latin1 book.abc", "bad utf8.abc")]
             for c in dropped:
@@ -490,10 +500,11 @@ def main():
             # The keyboard takes the controls in the order they are read.
             driver.find_element(By.ID, "banner-name").click()  # where the keyboard starts
             order = []
-            for _ in range(5):
+            for _ in range(6):
                 webdriver.ActionChains(driver).send_keys(Keys.TAB).perform()
                 order.append(driver.execute_script("return document.activeElement.id"))
-            check(order == ["files", "paste", "paste-name", "paste-convert", "debug"], f"the focus order is {order}")
+            check(order == ["files", "paste", "paste-name", "paste-convert", "debug", "extended"],
+                  f"the focus order is {order}")
 
             # Every control has a label.
             unlabelled = driver.execute_script("""

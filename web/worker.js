@@ -14,7 +14,8 @@ const PART_FAILING_LINE = 4;
 // Converts `abc` (a Uint8Array: the file's bytes, never a string) of the file
 // named `name`.  Every text of the outcome stays bytes (Uint8Array); the
 // score's name is UTF-8.
-function convertWithEngine(engine, name, abc, debug) {
+// `flags`: 1 debug mode (/D), 2 the extended reading (/X).
+function convertWithEngine(engine, name, abc, flags) {
   const nameBytes = new TextEncoder().encode(name);
   const namePtr = engine._malloc(nameBytes.length + 1);
   const abcPtr = engine._malloc(abc.length + 1);
@@ -27,7 +28,7 @@ function convertWithEngine(engine, name, abc, debug) {
   // is taken anew each time.
   engine.HEAPU8.set(nameBytes, namePtr);
   engine.HEAPU8.set(abc, abcPtr);
-  const handle = engine._brevane_convert(namePtr, nameBytes.length, abcPtr, abc.length, debug ? 1 : 0);
+  const handle = engine._brevane_convert(namePtr, nameBytes.length, abcPtr, abc.length, flags);
   engine._free(namePtr);
   engine._free(abcPtr);
   if (handle === 0) return { failedOutright: 'out of memory' };
@@ -69,7 +70,7 @@ function bannerOf(engine) {
   return new TextDecoder().decode(engine.HEAPU8.subarray(at, end)).trimEnd().split('\n');
 }
 
-// In the worker: one message a file, {id, name, abc, debug}, answered in
+// In the worker: one message a file, {id, name, abc, flags}, answered in
 // the order received with {id, outcome}; the first answer, {banner}, says
 // that the engine is ready.
 if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
@@ -78,11 +79,11 @@ if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScop
     (engine) => self.postMessage({ banner: bannerOf(engine) }),
     (error) => self.postMessage({ engineFailed: String(error) }));
   self.onmessage = (event) => {
-    const { id, name, abc, debug } = event.data;
+    const { id, name, abc, flags } = event.data;
     ready.then((engine) => {
       let outcome;
       try {
-        outcome = convertWithEngine(engine, name, abc, debug);
+        outcome = convertWithEngine(engine, name, abc, flags);
       } catch (error) {
         // The engine itself broke down (it is built to report every failure
         // of a conversion in the outcome): the next file gets a fresh one.

@@ -1,0 +1,32 @@
+// Clefs of the extended reading: the clef a K: or V: field names, as the
+// score file codes it, and the steps it adds to every pitch number.
+//
+// The pitch byte counts from a C that depends on the clef (C5 for G clefs,
+// C4 for C clefs, C3 for F clefs), so that the same sounding note takes a
+// number 14 higher under an F clef and 7 higher under a C clef; under an
+// octave clef (treble-8) the written note stands an octave above its sound.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "../ScoreData/ScoreData.h"
+
+namespace brevane {
+
+struct ClefInForce {
+  ClefCode code = kTrebleClef;
+  int16_t pitch_offset = 0;
+
+  bool operator==(const ClefInForce&) const = default;
+};
+
+// The clef a field's value names: "clef=NAME" anywhere in it, or else a bare
+// clef word among its words ("K:bass", "K:G bass"); quoted texts are passed
+// over, and with `skip_first_word` the value's first word (a voice's name).
+// The names: treble, bass, alto, tenor, with a line ("bass3", "alto1" ..
+// "alto4") and an octave ("treble-8", "treble+8", "bass-8").  False where the
+// value names none (or a clef that gives no pitch, such as "perc").
+bool find_clef(std::string_view value, bool skip_first_word, ClefInForce& clef);
+
+}  // namespace brevane

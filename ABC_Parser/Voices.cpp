@@ -1,0 +1,431 @@
+// The extended reading's voices: V: fields and [V:...], %%score lines, each
+// voice's lines gathered apart, and the tune's systems made of them when the
+// tune ends.  The plain reading passes only through count_plain_voice().
+#include "Voices.h"
+
+#include <algorithm>
+
+#include "ABC_Parser.h"
+
+namespace brevane {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// The value's first word, a voice's id: up to a blank or "]".
+std::string_view first_word(std::string_view value) {
+  size_t i = 0;
+  while (i < value.size() && blank(value[i])) ++i;
+  size_t end = i;
+  while (end < value.size() && !blank(value[end]) && value[end] != ']') ++end;
+  return value.substr(i, end - i);
+}
+
+// A value that ends at "]" when the field is inline.
+std::string_view field_value(std::string_view value, bool inline_field) {
+  if (!inline_field) return value;
+  const size_t close = value.find(']');
+  return close == std::string_view::npos ? value : value.substr(0, close);
+}
+
+bool same_word(std::string_view a, std::string_view word) {
+  if (a.size() != word.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != word[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+VoiceDefinition read_voice_definition(std::string_view value) {
+  VoiceDefinition d;
+  const std::string_view id = first_word(value);
+  d.id.assign(id);
+  size_t i = static_cast<size_t>(id.data() - value.data()) + id.size();
+  // key=value pairs; a value in double quotes may hold blanks.
+  while (i < value.size()) {
+    while (i < value.size() && blank(value[i])) ++i;
+    const size_t key_start = i;
+    while (i < value.size() && !blank(value[i]) && value[i] != '=') ++i;
+    const std::string_view key = value.substr(key_start, i - key_start);
+    if (i >= value.size() || value[i] != '=') continue;
+    ++i;
+    std::string_view text;
+    if (i < value.size() && value[i] == '"') {
+      const size_t close = value.find('"', i + 1);
+      const size_t end = close == std::string_view::npos ? value.size() : close;
+      text = value.substr(i + 1, end - i - 1);
+      i = end < value.size() ? end + 1 : end;
+    } else {
+      const size_t start = i;
+      while (i < value.size() && !blank(value[i])) ++i;
+      text = value.substr(start, i - start);
+    }
+    if (same_word(key, "name") || same_word(key, "nm")) {
+      d.has_name = true;
+      d.name.assign(text.substr(0, 255));
+    } else if (same_word(key, "subname") || same_word(key, "snm") || same_word(key, "sname")) {
+      d.has_short_name = true;
+      d.short_name.assign(text.substr(0, 255));
+    }
+  }
+  return d;
+}
+
+void read_score_groups(std::string_view value, std::vector<std::vector<std::string>>& groups,
+                       std::vector<std::pair<int, int>>& braces) {
+  groups.clear();
+  braces.clear();
+  bool in_parentheses = false;
+  int brace_from = -1;
+  for (size_t i = 0; i < value.size();) {
+    const char c = value[i];
+    if (c == '%') break;  // a comment after the voices
+    if (c == '(') {
+      in_parentheses = true;
+      groups.emplace_back();
+      ++i;
+    } else if (c == ')') {
+      in_parentheses = false;
+      ++i;
+    } else if (c == '{') {
+      brace_from = static_cast<int>(groups.size());
+      ++i;
+    } else if (c == '}') {
+      if (brace_from >= 0 && static_cast<int>(groups.size()) - 1 > brace_from)
+        braces.emplace_back(brace_from, static_cast<int>(groups.size()) - 1);
+      brace_from = -1;
+      ++i;
+    } else if (blank(c) || c == '[' || c == ']' || c == '|' || c == '*') {
+      ++i;
+    } else {
+      size_t end = i;
+      while (end < value.size() && !blank(value[end]) && std::string_view("()[]{}|*%").find(value[end]) == std::string_view::npos)
+        ++end;
+      if (!in_parentheses) groups.emplace_back();
+      groups.back().emplace_back(value.substr(i, end - i));
+      i = end;
+    }
+  }
+  // An empty pair of parentheses is no staff.
+  std::vector<std::vector<std::string>> kept;
+  for (auto& g : groups)
+    if (!g.empty()) kept.push_back(std::move(g));
+  if (kept.size() != groups.size()) braces.clear();  // their staff numbers no longer hold
+  groups = std::move(kept);
+}
+
+void AbcReader::count_plain_voice(std::string_view value) {
+  const std::string_view id = first_word(value);
+  if (id.empty()) return;
+  for (const std::string& known : plain_voice_ids_)
+    if (known == id) return;
+  plain_voice_ids_.emplace_back(id);
+}
+
+void AbcReader::begin_extended_tune() {
+  // The tune's systems are made at its end: the systems before it go to
+  // the consumer now, and the voices' notes stay until its end.
+  score_.finish();
+  score_.hold_nodes();
+  voices_.clear();
+  in_music_line_ = false;
+  // A tune's clef is its own; its key goes on from the tune before.
+  fields_.clef = ClefInForce();
+}
+
+void AbcReader::save_voice_state(TuneVoice& v) const {
+  VoiceInForce& s = v.state;
+  s.key = fields_.key;
+  s.meter = fields_.meter;
+  s.clef = fields_.clef;
+  s.accidentals = carried_.accidentals;
+  s.bar = carried_.bar;
+  s.continues_line = carried_.continues_system;
+  s.key_changed = carried_.key_changed;
+  s.last_key_written = carried_.last_key_written;
+  s.clef_written = clef_written_;
+}
+
+void AbcReader::load_voice_state(const TuneVoice& v) {
+  const VoiceInForce& s = v.state;
+  fields_.key = s.key;
+  fields_.meter = s.meter;
+  fields_.clef = s.clef;
+  carried_.accidentals = s.accidentals;
+  carried_.bar = s.bar;
+  carried_.continues_system = s.continues_line;
+  carried_.key_changed = s.key_changed;
+  carried_.last_key_written = s.last_key_written;
+  clef_written_ = s.clef_written;
+}
+
+void AbcReader::select_voice(int index) {
+  TuneVoices& tv = voices_;
+  if (tv.current == index) return;
+  if (!tv.has_template) {
+    // Every voice starts from the fields in force when the first is chosen.
+    tv.has_template = true;
+    TuneVoice t;
+    save_voice_state(t);
+    tv.start = t.state;
+    tv.start.accidentals.reset();
+    tv.start.bar.filled = 0;
+    tv.start.continues_line = false;
+    tv.start.key_changed = false;
+    tv.start.clef_written = 0;
+  }
+  if (tv.current >= 0) {
+    if (in_music_line_) end_voice_piece();
+    save_voice_state(tv.voices[static_cast<size_t>(tv.current)]);
+  }
+  tv.current = index;
+  TuneVoice& v = tv.voices[static_cast<size_t>(index)];
+  if (!v.started) {
+    v.started = true;
+    v.state = tv.start;
+    if (v.has_clef) v.state.clef = v.own_clef;
+    // The key written last on the staff position it will most likely take.
+    const size_t position = static_cast<size_t>(index);
+    v.state.last_key_written = position < last_key_at_position_.size() ? last_key_at_position_[position] : int16_t{7};
+  }
+  load_voice_state(v);
+}
+
+void AbcReader::read_voice_field(std::string_view value, bool inline_field) {
+  value = field_value(value, inline_field);
+  const VoiceDefinition d = read_voice_definition(value);
+  if (d.id.empty()) return;
+  TuneVoices& tv = voices_;
+  int index = tv.find(d.id);
+  if (index < 0) {
+    tv.voices.emplace_back();
+    tv.voices.back().id = d.id;
+    index = static_cast<int>(tv.voices.size()) - 1;
+  }
+  TuneVoice& v = tv.voices[static_cast<size_t>(index)];
+  if (d.has_name) v.name = d.name;
+  if (d.has_short_name) v.short_name = d.short_name;
+  ClefInForce clef;
+  const bool names_clef = find_clef(value, true, clef);
+  // Before the tune's K: field a V: field only defines its voice; after it,
+  // the music that follows belongs to the voice.
+  if (tv.in_header && !inline_field) {
+    if (names_clef) {
+      v.has_clef = true;
+      v.own_clef = clef;
+    }
+    return;
+  }
+  if (!v.started && names_clef) {
+    v.has_clef = true;
+    v.own_clef = clef;
+  }
+  select_voice(index);
+  if (names_clef) change_clef(clef, inline_field);
+  if (in_music_line_) start_voice_piece();
+}
+
+void AbcReader::read_clef_of_key_field(std::string_view value, bool inline_field) {
+  value = field_value(value, inline_field);
+  if (!inline_field) voices_.in_header = false;
+  ClefInForce clef;
+  if (find_clef(value, false, clef)) change_clef(clef, inline_field);
+}
+
+void AbcReader::change_clef(const ClefInForce& clef, bool mark_it) {
+  fields_.clef = clef;
+  // Inside a voice's piece of a music line the new clef stands where it is
+  // written; else the voice's next piece begins with it (or, continuing its
+  // line, shows it there).
+  const TuneVoice* v = voices_.current >= 0 ? &voices_.voices[static_cast<size_t>(voices_.current)] : nullptr;
+  const bool in_piece = in_music_line_ && v != nullptr && v->piece_of_line == voices_.music_lines;
+  if (mark_it && in_piece && clef.code != clef_written_) {
+    score_.add_clef(clef.code);
+    clef_written_ = clef.code;
+  }
+}
+
+void AbcReader::read_score_line(std::string_view value) {
+  read_score_groups(value, voices_.score_groups, voices_.score_braces);
+}
+
+void AbcReader::start_voice_piece() {
+  TuneVoice& v = voices_.voices[static_cast<size_t>(voices_.current)];
+  if (v.piece_of_line == voices_.music_lines) {  // back to it in the same music line
+    score_.use_voice(v.lines.back().notes);
+    return;
+  }
+  Meter& meter = fields_.meter;
+  if (carried_.continues_system && !v.lines.empty()) {
+    // The voice's line goes on: a change of key or meter behind a double
+    // bar, a change of clef where it shows.
+    carried_.continues_system = false;
+    score_.use_voice(v.lines.back().notes);
+    if (carried_.key_changed || meter.changed) score_.add_bar_line(BarLine::Double);
+    if (fields_.clef.code != clef_written_) {
+      score_.add_clef(fields_.clef.code);
+      clef_written_ = fields_.clef.code;
+    }
+    if (carried_.key_changed) {
+      add_key_object();
+      carried_.key_changed = false;
+    }
+    if (meter.changed) {
+      score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
+      meter.changed = false;
+    }
+  } else {
+    carried_.continues_system = false;
+    v.lines.emplace_back();
+    v.lines.back().notes = score_.make_voice();
+    score_.use_voice(v.lines.back().notes);
+    score_.add_clef(fields_.clef.code);
+    clef_written_ = fields_.clef.code;
+    if (fields_.key.signature != 7 || carried_.last_key_written != 7) add_key_object();
+    carried_.key_changed = false;
+    if (meter.changed) {
+      score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
+      meter.changed = false;
+    }
+  }
+  v.piece_of_line = voices_.music_lines;
+  VoiceLine& line = v.lines.back();
+  line.meter_numerator = meter.numerator;
+  line.meter_denominator = meter.denominator;
+  line.alla_breve = meter.alla_breve;
+}
+
+void AbcReader::end_voice_piece() {
+  TuneVoice& v = voices_.voices[static_cast<size_t>(voices_.current)];
+  if (v.lines.empty() || v.piece_of_line != voices_.music_lines) return;  // no piece in this line
+  VoiceLine& line = v.lines.back();
+  line.tempo = system_tempo(fields_.tempo, fields_.unit_length.length);
+  if (fields_.meter.denominator == 8 && fields_.meter.numerator == 6) line.six_eight = true;
+}
+
+void AbcReader::read_extended_music_line() {
+  Cursor& c = cursor_;
+  TuneVoices& tv = voices_;
+  tv.in_header = false;
+  ++tv.music_lines;
+  if (!tv.tempo_reset) {
+    // A Q field of the tune header does not outlive the first music line.
+    tv.tempo_reset = true;
+    fields_.tempo.start_from(defaults_.tempo);
+  }
+  in_music_line_ = true;
+  // A line that opens with [V:...] belongs to that voice from its start.
+  const std::string_view line = c.rest_of_line();
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos || line.substr(first, 3) != "[V:") {
+    if (tv.current < 0) {
+      // Music before any voice is chosen belongs to the first one defined,
+      // or to the tune's one voice.
+      if (tv.voices.empty()) tv.voices.emplace_back();
+      select_voice(0);
+    }
+    start_voice_piece();
+  }
+  add_header_texts();
+  while (c.rest_length() > 0) read_element();
+  end_voice_piece();
+  in_music_line_ = false;
+  c.next_line();
+}
+
+void AbcReader::finish_extended_tune() {
+  TuneVoices& tv = voices_;
+  if (tv.current >= 0) save_voice_state(tv.voices[static_cast<size_t>(tv.current)]);
+
+  // The staves: the groups of %%score, then every other voice with music on
+  // a staff of its own, in the order of the voices' first appearance.
+  std::vector<TuneStaff> staves;
+  std::vector<bool> placed(tv.voices.size(), false);
+  std::vector<int> staff_of_group;
+  for (const auto& group : tv.score_groups) {
+    TuneStaff s;
+    for (const std::string& id : group) {
+      const int i = tv.find(id);
+      if (i < 0 || placed[static_cast<size_t>(i)] || tv.voices[static_cast<size_t>(i)].lines.empty()) continue;
+      if (s.voices.size() == 4) break;  // a staff holds four voices
+      placed[static_cast<size_t>(i)] = true;
+      s.voices.push_back(i);
+    }
+    staff_of_group.push_back(s.voices.empty() ? -1 : static_cast<int>(staves.size()));
+    if (!s.voices.empty()) staves.push_back(std::move(s));
+  }
+  for (size_t i = 0; i < tv.voices.size(); ++i) {
+    if (placed[i] || tv.voices[i].lines.empty()) continue;
+    staves.push_back(TuneStaff{{static_cast<int>(i)}});
+  }
+
+  size_t systems = 0;
+  for (const TuneVoice& v : tv.voices) systems = std::max(systems, v.lines.size());
+  if (staves.size() > 255) fail("more than 255 staves in one tune");
+
+  for (size_t k = 0; k < systems; ++k) {
+    score_.add_system();
+    System& system = *score_.current_system();
+    bool first_staff = true;
+    for (size_t p = 0; p < staves.size(); ++p) {
+      bool first_voice = true;
+      for (int vi : staves[p].voices) {
+        TuneVoice& v = tv.voices[static_cast<size_t>(vi)];
+        if (v.lines.size() <= k) continue;
+        VoiceLine& line = v.lines[k];
+        if (first_voice) {
+          score_.add_staff(k == 0 && first_staff ? 12 : 0);
+          Staff& staff = *score_.current_staff();
+          staff.layout = static_cast<uint8_t>(p);
+          staff.meter_numerator = line.meter_numerator;
+          staff.meter_denominator = line.meter_denominator;
+          staff.alla_breve = line.alla_breve;
+          if (first_staff) system.tempo = line.tempo;
+          first_staff = false;
+        } else {
+          // Only a staff's first voice carries the clef, key and meter.
+          Queue<NoteObject>& q = line.notes->note_objects;
+          while (q.count > 0 && (q.head->kind == NoteObjectKind::Clef || q.head->kind == NoteObjectKind::KeySignature ||
+                                 q.head->kind == NoteObjectKind::Meter)) {
+            q.head = q.head->next;
+            if (--q.count == 0) q.tail = nullptr;
+          }
+        }
+        if (line.six_eight) system.beam_mode = 3;
+        score_.attach_voice(line.notes);
+        first_voice = false;
+      }
+    }
+  }
+
+  // The staff positions: their names from the first voice that takes them,
+  // the braces, and the key each carries on to the next tune.
+  Score& parts = score_.score_parts();
+  for (size_t p = 0; p < staves.size(); ++p) {
+    const TuneVoice& first = tv.voices[static_cast<size_t>(staves[p].voices.front())];
+    if (parts.staff_layouts.size() <= p) parts.staff_layouts.push_back(StaffLayout{first.name, first.short_name});
+    if (last_key_at_position_.size() <= p) last_key_at_position_.resize(p + 1, 7);
+    last_key_at_position_[p] = first.state.last_key_written;
+  }
+  for (const auto& [from, to] : tv.score_braces) {
+    if (from >= static_cast<int>(staff_of_group.size()) || to >= static_cast<int>(staff_of_group.size())) continue;
+    const int a = staff_of_group[static_cast<size_t>(from)];
+    const int b = staff_of_group[static_cast<size_t>(to)];
+    if (a < 0 || b <= a) continue;
+    bool known = false;
+    for (const StaffBracket& br : parts.brackets) known = known || (br.from == a && br.to == b);
+    if (!known) parts.brackets.push_back(StaffBracket{static_cast<int16_t>(a), static_cast<int16_t>(b), true});
+  }
+
+  // The voice read last leaves its fields in force for the next tune, as
+  // the one voice of the plain reading does.
+  score_.release_nodes();
+  score_.finish();
+  tv.clear();
+}
+
+}  // namespace brevane

@@ -20,7 +20,9 @@
 #include "ByteSource.h"
 #include "Clefs.h"
 #include "Cursor.h"
+#include "Decorations.h"
 #include "Fields.h"
+#include "Lyrics.h"
 #include "Notes.h"
 #include "Voices.h"
 
@@ -49,11 +51,13 @@ struct PendingTexts {
   std::string reference;  // the X lines
   std::string titles;     // the T lines, joined by "  -  "
   std::string comments;   // B, C, N, O, R and Z, with their continuation lines
+  std::string tempo;      // the extended reading: the tune's Q field as a text
 
   void clear() {
     reference.clear();
     titles.clear();
     comments.clear();
+    tempo.clear();
   }
 };
 
@@ -117,6 +121,18 @@ class AbcReader {
   // Without the extended reading: the voice ids of the tune, to say once
   // that its voices are read as one.
   void count_plain_voice(std::string_view value);
+
+  // The extended reading's marks, lyrics and long notes (Decorations.cpp,
+  // Lyrics.cpp, Elements.cpp).
+  void apply_decoration(std::string_view name);
+  void resolve_marks(TuneVoice& v);
+  void read_lyrics_line();
+  void put_lyrics(TuneVoice& v);
+  // A rest or chord longer than the longest the file has (a double whole
+  // note with its dots), as several tied ones that are not.
+  void append_long_note(int16_t length, bool is_rest, int16_t articulation);
+  // A ninth or later head of a chord: the eight highest stay.
+  void read_head_beyond_eight();
   // One element of a music line: a field, bar line, tuplet, slur, brace,
   // annotation ... or else a chord or rest.
   void read_element();
@@ -182,7 +198,17 @@ class AbcReader {
   // The plain reading's count of voice ids per tune.
   std::vector<std::string> plain_voice_ids_;
   size_t most_plain_voices_ = 0;
+  // The extended reading: the tunes read, and the first one's texts for the
+  // score's page.
+  int tunes_read_ = 0;
+  PageTexts first_tune_texts_;
 };
+
+// The extended reading's text of a Q field's value ("\"Allegro\" 1/4=120"
+// gives "Allegro 1/4 = 120"), and the value of a field line ("C: Someone"
+// gives "Someone").
+std::string tempo_text(std::string_view value);
+std::string field_text(std::string_view line);
 
 // Appends to a text that holds at most 255 bytes, silently cutting the rest.
 inline void append_short(std::string& s, std::string_view more) {

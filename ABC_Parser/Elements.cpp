@@ -68,8 +68,13 @@ void AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int
         else if (!skip_decoration())
           break;
       }
-      if (chord_.count >= ChordNotes::kMaxNotes) fail("chord with more than 8 notes");
-      length = read_head_and_length(chord_.count++);
+      if (chord_.count < ChordNotes::kMaxNotes) {
+        length = read_head_and_length(chord_.count++);
+      } else {
+        if (!extended_) fail("chord with more than 8 notes");
+        read_head_beyond_eight();
+        length = read_length();
+      }
     }
     if (c.current() == ']') {
       c.advance();
@@ -90,13 +95,52 @@ void AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int
   }
 }
 
+void AbcReader::read_head_beyond_eight() {
+  warnings_.add(WarningKind::ChordTooLarge, "chord of more than 8 notes; its 8 highest are kept", cursor_.line_number(),
+                cursor_.column());
+  // The new head takes the place of the lowest one, unless it is lower still.
+  int lowest = 0;
+  for (int i = 1; i < ChordNotes::kMaxNotes; ++i)
+    if (static_cast<int8_t>(chord_.pitch[i]) < static_cast<int8_t>(chord_.pitch[lowest])) lowest = i;
+  const uint8_t pitch = chord_.pitch[lowest];
+  const uint8_t alteration = chord_.alteration[lowest];
+  read_head(lowest);
+  if (static_cast<int8_t>(chord_.pitch[lowest]) <= static_cast<int8_t>(pitch)) {
+    chord_.pitch[lowest] = pitch;
+    chord_.alteration[lowest] = alteration;
+  }
+}
+
+void AbcReader::append_long_note(int16_t length, bool is_rest, int16_t articulation) {
+  warnings_.add(WarningKind::NoteTooLong, "note longer than a double whole note; written as tied notes",
+                cursor_.line_number(), cursor_.column());
+  // Double whole notes, and the rest at the end; the drawing objects go to
+  // the first, the tuplet mark to the last.
+  int remaining = length;
+  bool first = true;
+  while (remaining > 0) {
+    const int part = remaining >= 1024 ? 512 : remaining;
+    NoteObject& o = is_rest ? score_.add_rest(static_cast<int16_t>(part))
+                            : score_.add_chord(chord_, static_cast<int16_t>(part), carried_.in_grace_group);
+    if (!is_rest) {
+      o.articulation = articulation;
+      if (!first) o.tie |= 1;
+      if (remaining > part) o.tie |= 2;
+    }
+    if (first) score_.attach_pending_draw_objects(&o);
+    first = false;
+    remaining -= part;
+  }
+}
+
 int16_t AbcReader::read_ties_and_broken_rhythm(int16_t length) {
   Cursor& c = cursor_;
   // A tie may stand before or after the broken-rhythm marks.
   // (Called only where a "-" is current; the test stays in line.)
   auto tie = [this, &c] {
     c.advance();
-    score_.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
+    // The extended reading makes it a real tie once the voice is read.
+    score_.add_draw_object(extended_ ? DrawObjectKind::TieMark : DrawObjectKind::Slur).slur_span = 1;
   };
   if (c.current() == '-') tie();
 
@@ -145,6 +189,9 @@ void AbcReader::read_element() {
   auto bar_reset = [this] {
     carried_.bar.filled = 0;
     carried_.accidentals.reset();
+    // The extended reading marks the note after it for the lyrics (a full
+    // bar's bar line has no object of its own).
+    if (extended_) score_.add_draw_object(DrawObjectKind::BarMark);
   };
   auto bar_line = [this, &c, &bar_reset](BarLine kind) {
     score_.add_bar_line(kind);
@@ -321,6 +368,9 @@ void AbcReader::read_element() {
       break;  // a lone ":" is a failed note element
     default:
       if (c.current() >= 'H' && c.current() <= 'Z') {  // capitals that are no note letters are skipped
+        // The extended reading takes the shorthands of fermata, trill and accent.
+        if (extended_ && (c.current() == 'H' || c.current() == 'T' || c.current() == 'L'))
+          apply_decoration(c.current() == 'H' ? "fermata" : c.current() == 'T' ? "trill" : "accent");
         c.advance();
         return;
       }

@@ -184,7 +184,9 @@ BREVANE_INLINE void AbcReader::finish_chord_or_rest(int16_t length, bool is_rest
     length = read_ties_and_broken_rhythm(length);
   }
 
-  if (is_rest) {
+  if (length >= 1024 && extended_ && (is_rest || !carried_.last_head_failed)) {
+    append_long_note(length, is_rest, articulation);
+  } else if (is_rest) {
     score_.add_rest(length);
   } else if (!carried_.last_head_failed) {
     score_.add_chord(chord_, length, carried_.in_grace_group).articulation = articulation;

@@ -79,6 +79,10 @@ bool AbcReader::skip_decoration() {
   if (c != '!' && c != '+') return false;
   const int end = note_reading::decoration_end(cursor_.line(), cursor_.position(), cursor_.length());
   if (end < 0) return false;
+  if (extended_) {
+    const int q = cursor_.position();
+    apply_decoration(std::string_view(cursor_.line() + q + 1, static_cast<size_t>(end - q - 2)));
+  }
   cursor_.advance_to(end);
   return true;
 }

@@ -4,8 +4,10 @@
 // Tokens:
 //   N<heads>/<len>   chord; heads are pitch numbers joined by ",", each with
 //                    "@<alteration>" when that is not 16; "g" instead of "N"
-//                    for a grace chord; then ".<articulation>" and
-//                    "b<beam mode>" when not 0
+//                    for a grace chord; then ".<articulation>",
+//                    "b<beam mode>" and "~<tie>" when not 0, and each
+//                    syllable as '[<verse>:]<text>, with "-" after it for
+//                    a hyphen and "_" for an extender
 //   z<len>           rest
 //   |  ||  |]  :|  |:  ::   bar lines (single, double, end, repeat end,
 //                    repeat start, repeat end and start)
@@ -33,6 +35,8 @@ inline std::string draw_token(const DrawObject& d) {
     case DrawObjectKind::Slur: return "slur" + to_string(d.slur_span);
     case DrawObjectKind::RepeatEnding: return "volta" + to_string(d.ending_number);
     case DrawObjectKind::TupletBracket: return "br" + to_string(d.tuplet_number);
+    case DrawObjectKind::Wedge: return std::string(d.decrescendo ? "dim" : "cresc") + to_string(d.slur_span);
+    case DrawObjectKind::Trill: return "trill" + to_string(d.slur_span);
     case DrawObjectKind::SimpleText:
       return "\"" + d.text + "\"/" + to_string(number_of(d.font)) + "," + to_string(d.align) + "," +
              to_string(d.dx) + "," + to_string(d.dy);
@@ -55,6 +59,10 @@ inline std::string note_token(const NoteObject& o) {
       s += "/" + to_string(o.length);
       if (o.articulation != 0) s += "." + to_string(o.articulation);
       if (o.beam_mode != 0) s += "b" + to_string(o.beam_mode);
+      if (o.tie != 0) s += "~" + to_string(o.tie);
+      for (const Syllable* y = o.syllables; y != nullptr; y = y->next)
+        s += "'" + (y->verse > 0 ? to_string(y->verse) + ":" : "") + y->text + (y->hyphen ? "-" : "") +
+             (y->extender ? "_" : "");
       break;
     case NoteObjectKind::BarLine: {
       static const char* const bars[] = {"|", "||", "|]", ":|", "|:", "::"};

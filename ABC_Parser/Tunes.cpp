@@ -64,8 +64,12 @@ void AbcReader::read_all() {
       else
         c.next_line();
     }
-    // The extended reading's score has a staff layout, if only one.
-    if (extended_ && score_.score_parts().staff_layouts.empty()) score_.score_parts().staff_layouts.emplace_back();
+    // The extended reading's score has a staff layout, if only one, and the
+    // texts of a file of one tune on its page.
+    if (extended_) {
+      if (score_.score_parts().staff_layouts.empty()) score_.score_parts().staff_layouts.emplace_back();
+      if (tunes_read_ == 1) score_.score_parts().page = first_tune_texts_;
+    }
     if (most_plain_voices_ > 1)
       warnings_.add(WarningKind::VoicesReadAsOne,
                     std::to_string(most_plain_voices_) + " voices are read as one; /X keeps them apart");
@@ -78,6 +82,59 @@ void AbcReader::read_all() {
 void AbcReader::add_key_object() {
   score_.add_key_signature(fields_.key.signature);
   carried_.last_key_written = fields_.key.signature;
+}
+
+std::string tempo_text(std::string_view value) {
+  // Its words, in double quotes, and the beat with its number: "1/4 = 120".
+  std::string words;
+  std::string beat;
+  for (size_t i = 0; i < value.size();) {
+    if (value[i] == '"') {
+      const size_t close = value.find('"', i + 1);
+      const size_t end = close == std::string_view::npos ? value.size() : close;
+      if (!words.empty()) words += ' ';
+      words.append(value.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    if (beat.empty() && value[i] >= '1' && value[i] <= '9') {
+      size_t j = i;
+      auto number = [&value, &j] {
+        const size_t from = j;
+        while (j < value.size() && value[j] >= '0' && value[j] <= '9') ++j;
+        return value.substr(from, j - from);
+      };
+      const std::string_view first = number();
+      if (j < value.size() && value[j] == '/') {
+        ++j;
+        const std::string_view denominator = number();
+        while (j < value.size() && value[j] == ' ') ++j;
+        if (j < value.size() && value[j] == '=') {
+          ++j;
+          while (j < value.size() && value[j] == ' ') ++j;
+          const std::string_view per_minute = number();
+          if (!denominator.empty() && !per_minute.empty())
+            beat = std::string(first) + "/" + std::string(denominator) + " = " + std::string(per_minute);
+        }
+      } else {
+        beat = "1/4 = " + std::string(first);  // a number alone counts quarter notes
+      }
+      i = j > i ? j : i + 1;
+      continue;
+    }
+    ++i;
+  }
+  std::string text = words;
+  if (!text.empty() && !beat.empty()) text += ' ';
+  text += beat;
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+std::string field_text(std::string_view line) {
+  std::string_view v = line.substr(2);
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  return std::string(v);
 }
 
 void AbcReader::add_header_texts() {
@@ -95,6 +152,7 @@ void AbcReader::add_header_texts() {
   header_text(pending_.reference, Font::Times10, 0, -300, -150);
   header_text(pending_.titles, Font::Arial12, 1, 1100, -450);
   header_text(pending_.comments, Font::Arial6, 1, 1100, -380);
+  header_text(pending_.tempo, Font::Times10, 0, 0, -250);  // set by the extended reading only
 }
 
 void AbcReader::read_tune() {
@@ -113,6 +171,7 @@ void AbcReader::read_tune() {
     fields_.unit_length.take_from_meter(fields_.meter);
   if (extended_) begin_extended_tune();
   plain_voice_ids_.clear();
+  ++tunes_read_;
 
   // Every branch ends with the cursor at the start of a line.  The lines of
   // a text block are comment lines, blank ones too.
@@ -129,7 +188,9 @@ void AbcReader::read_tune() {
     } else if (((c.current() >= 'h' && c.current() <= 'y') || c.current() == '+') && c.peek() == ':') {
       // Lyrics (w:), symbols (s:), macros (m:), a field's continuation (+:)
       // and the other lower-case fields are no music.  a: to g: and z: are
-      // (g:| and z:| are notes before a repeat sign).
+      // (g:| and z:| are notes before a repeat sign).  The extended reading
+      // takes the lyrics.
+      if (extended_ && c.current() == 'w') read_lyrics_line();
       c.next_line();
     } else if (c.current() >= 'A' && c.current() <= 'Z' && c.peek() == ':') {  // a field line
       switch (c.current()) {
@@ -146,6 +207,8 @@ void AbcReader::read_tune() {
           c.advance();
           if (!pending_.titles.empty()) append_short(pending_.titles, "  -  ");
           append_short(pending_.titles, c.rest_of_line());
+          if (extended_ && tunes_read_ == 1 && first_tune_texts_.title.empty())
+            first_tune_texts_.title = c.rest_of_line();
           if (!debug_) {
             console_.write("Title: ");
             console_.line(c.rest_of_line());
@@ -170,6 +233,9 @@ void AbcReader::read_tune() {
           break;
         }
         case 'Q':
+          // The extended reading shows the tune's tempo as a text too, since
+          // readers ignore the tempo of a system.
+          if (extended_ && !voices_.tempo_reset) pending_.tempo = tempo_text(c.rest_of_line().substr(2));
           fields_.tempo.read(c);
           c.next_line();
           break;
@@ -191,6 +257,8 @@ void AbcReader::read_tune() {
         case 'Z':
           // A comment field, with the lines after it that have no colon in
           // their second column.
+          if (extended_ && c.current() == 'C' && tunes_read_ == 1 && first_tune_texts_.composer.empty())
+            first_tune_texts_.composer = field_text(c.rest_of_line());
           append_line(pending_.comments, c.rest_of_line());
           c.next_line();
           while (c.rest_length() > 0 && c.peek() != ':') {
@@ -199,7 +267,10 @@ void AbcReader::read_tune() {
           }
           break;
         default:
-          // Any other field is skipped, with its continuation lines.
+          // Any other field is skipped, with its continuation lines (the
+          // extended reading keeps the lyricist, A:, for the page).
+          if (extended_ && c.current() == 'A' && tunes_read_ == 1 && first_tune_texts_.lyricist.empty())
+            first_tune_texts_.lyricist = field_text(c.rest_of_line());
           c.next_line();
           while (c.rest_length() > 0 && c.peek() != ':') c.next_line();
           break;

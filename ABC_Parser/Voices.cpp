@@ -260,6 +260,8 @@ void AbcReader::start_voice_piece() {
     return;
   }
   Meter& meter = fields_.meter;
+  // Its objects from here on are this music line's, which w: lines follow.
+  v.before_piece = carried_.continues_system && !v.lines.empty() ? v.lines.back().notes->note_objects.tail : nullptr;
   if (carried_.continues_system && !v.lines.empty()) {
     // The voice's line goes on: a change of key or meter behind a double
     // bar, a change of clef where it shows.
@@ -334,12 +336,33 @@ void AbcReader::read_extended_music_line() {
   while (c.rest_length() > 0) read_element();
   end_voice_piece();
   in_music_line_ = false;
+  // The w: lines after it go to the notes of the voice it ends in.
+  tv.lyrics_voice = -1;
+  if (tv.current >= 0) {
+    TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
+    if (!v.lines.empty() && v.piece_of_line == tv.music_lines) {
+      LyricBlock block;
+      block.line_index = v.lines.size() - 1;
+      block.after = v.before_piece;
+      block.last = v.lines.back().notes->note_objects.tail;
+      if (block.last != block.after) {
+        v.lyrics.push_back(std::move(block));
+        tv.lyrics_voice = tv.current;
+      }
+    }
+  }
   c.next_line();
 }
 
 void AbcReader::finish_extended_tune() {
   TuneVoices& tv = voices_;
   if (tv.current >= 0) save_voice_state(tv.voices[static_cast<size_t>(tv.current)]);
+  // Ties, wedges, trill lines and articulations from the marks left on the
+  // notes, then the lyrics (which no second note of a tie takes).
+  for (TuneVoice& v : tv.voices) {
+    resolve_marks(v);
+    put_lyrics(v);
+  }
 
   // The staves: the groups of %%score, then every other voice with music on
   // a staff of its own, in the order of the voices' first appearance.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "../ScoreData/ScoreData.h"
@@ -40,6 +41,20 @@ struct VoiceLine {
   bool alla_breve = false;
 };
 
+// The w: lines after one music line of a voice, and the notes they go to:
+// the voice's objects after `after` (from its line's first when null) up to
+// `last`.
+struct LyricLine {
+  std::string text;  // after "w:"
+  int line = 0;      // where it stands in the input, for a warning
+};
+struct LyricBlock {
+  size_t line_index = 0;  // into the voice's lines
+  NoteObject* after = nullptr;
+  NoteObject* last = nullptr;
+  std::vector<LyricLine> verses;
+};
+
 struct TuneVoice {
   std::string id;
   std::string name;        // name= or nm=: the part's name
@@ -50,6 +65,9 @@ struct TuneVoice {
   VoiceInForce state;      // while another voice is read
   std::vector<VoiceLine> lines;
   int piece_of_line = -1;  // the music line (counted in the tune) its open piece belongs to
+  NoteObject* before_piece = nullptr;  // its last object before the music line's first piece
+  std::vector<LyricBlock> lyrics;
+  std::unordered_set<const NoteObject*> after_bar;  // the objects after its bar lines (from the bar marks)
 };
 
 // A staff of the tune's score, from %%score or one per voice.
@@ -65,6 +83,7 @@ struct TuneVoices {
   VoiceInForce start;         // that state: the fields in force at the header's end
   int music_lines = 0;        // the tune's music lines so far
   bool tempo_reset = false;   // the tune's first music line has set the tempo back
+  int lyrics_voice = -1;      // the voice of the last music line, which w: lines follow
   // From %%score or %%staves: the groups of voice ids, each a staff, and the
   // braces over staff ranges.
   std::vector<std::vector<std::string>> score_groups;

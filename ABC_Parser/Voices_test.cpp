@@ -93,10 +93,11 @@ TEST(Voices, TunesShareTheStaffPositions) {
   EXPECT_EQ(t.layouts(), (std::vector<std::string>{"One|", "Two|"}));
 }
 
-// A tune without voices reads as it does without the extended reading.
+// A tune without voices reads as it does without the extended reading (but
+// for its ties, marks, lyrics and tempo text).
 TEST(Voices, ATuneWithoutVoicesReadsAsThePlainReading) {
-  for (const char* in : {"X:1\nT:A\nM:6/8\nK:D\nab[K:G]c|\\\nM:3/4\nde\n\nX:2\nQ:1/4=80\nK:C\nab\nL:1/16\ncd\n",
-                         "X:1\nK:Bb\n(3abc {g}A2>B-B|1 c:|2 d|]\n\"Am\"x z\n"}) {
+  for (const char* in : {"X:1\nT:A\nM:6/8\nK:D\nab[K:G]c|\\\nM:3/4\nde\n\nX:2\nK:C\nab\nL:1/16\ncd\n",
+                         "X:1\nK:Bb\n(3abc {g}A2>B B|1 c:|2 d|]\n\"Am\"x z\n"}) {
     EXPECT_EQ(Read(in).score(), Read(in, false).score()) << in;
   }
 }

@@ -33,7 +33,12 @@ enum class NoteObjectKind : uint8_t { Rest = 0, Chord = 1, Clef = 2, KeySignatur
 enum class DrawObjectKind : uint8_t {
   Group = 0, Transposable = 1, Metafile = 2, SimpleText = 3, Text = 4, RectEllipse = 5, Line = 6,
   Polygon = 7, WavyLine = 8, Slur = 9, NoteLines = 10, Wedge = 11, RepeatEnding = 12,
-  TupletBracket = 13, ChordSymbol = 14, Trill = 15
+  TupletBracket = 13, ChordSymbol = 14, Trill = 15,
+  // Marks the extended reading leaves on a note for itself: a tie from it,
+  // the note a wedge or trill line ends on, an articulation for it.  They
+  // are resolved before the tune's systems are made and never written.
+  TieMark = 200, WedgeEnd = 201, TrillEnd = 202, ArticulationMark = 203,
+  BarMark = 204  // on the first note after a bar line, for the lyrics' "|"
 };
 
 enum class BarLine : uint8_t { Single = 0, Double = 1, End = 2, RepeatEnd = 3, RepeatStart = 4, RepeatEndStart = 5 };
@@ -136,6 +141,7 @@ struct DrawObject {
   int16_t ending_number = 0;  // a repeat ending
   int16_t tuplet_number = 0;  // a tuplet bracket
   bool decrescendo = false;   // a wedge that closes (else it opens)
+  int16_t articulation = 0;   // an articulation mark: the chord's articulation code
 };
 
 // One entry of a voice: a rest, a chord (a single note is a chord of one) or

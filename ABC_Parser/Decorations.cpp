@@ -1,0 +1,195 @@
+// The decorations of the extended reading, and the pass that turns the
+// marks they leave into wedges' and trill lines' spans, ties and
+// articulations once a voice is read.
+#include "Decorations.h"
+
+#include "ABC_Parser.h"
+
+namespace brevane {
+
+DecorationMark decoration_mark(std::string_view name) {
+  using K = DecorationMark::Kind;
+  struct Entry {
+    std::string_view name;
+    DecorationMark mark;
+  };
+  // The symbols are characters of the notation program's symbol font.
+  static constexpr Entry kMarks[] = {
+      {"pppp", {K::Symbol, "r", true, 0}},  // the font has no pppp: ppp
+      {"ppp", {K::Symbol, "r", true, 0}},
+      {"pp", {K::Symbol, "q", true, 0}},
+      {"p", {K::Symbol, "p", true, 0}},
+      {"mp", {K::Symbol, "i", true, 0}},
+      {"mf", {K::Symbol, "j", true, 0}},
+      {"f", {K::Symbol, "f", true, 0}},
+      {"ff", {K::Symbol, "g", true, 0}},
+      {"fff", {K::Symbol, "h", true, 0}},
+      {"ffff", {K::Symbol, "h", true, 0}},  // nor ffff: fff
+      {"sfz", {K::Symbol, "z", true, 0}},
+      {"sf", {K::Symbol, "s", true, 0}},
+      {"fz", {K::Symbol, "{", true, 0}},
+      {"fp", {K::Symbol, "|", true, 0}},
+      {"crescendo(", {K::WedgeStart, "", false, 0}},
+      {"<(", {K::WedgeStart, "", false, 0}},
+      {"crescendo)", {K::WedgeEnd, "", false, 0}},
+      {"<)", {K::WedgeEnd, "", false, 0}},
+      {"diminuendo(", {K::WedgeStart, "", false, 1}},
+      {">(", {K::WedgeStart, "", false, 1}},
+      {"diminuendo)", {K::WedgeEnd, "", false, 0}},
+      {">)", {K::WedgeEnd, "", false, 0}},
+      {"fermata", {K::Symbol, "u", false, 0}},
+      {"invertedfermata", {K::Symbol, "k", true, 0}},
+      {"trill", {K::Symbol, "t", false, 0}},
+      {"trill(", {K::TrillStart, "", false, 0}},
+      {"trill)", {K::TrillEnd, "", false, 0}},
+      {"mordent", {K::Symbol, "x", false, 0}},
+      {"lowermordent", {K::Symbol, "x", false, 0}},
+      {"uppermordent", {K::Symbol, "l", false, 0}},
+      {"pralltriller", {K::Symbol, "l", false, 0}},
+      {"turn", {K::Symbol, "w", false, 0}},
+      {"roll", {K::Symbol, "w", false, 0}},   // as "~"
+      {"upbow", {K::Symbol, "Z", false, 0}},  // as "u"
+      {"downbow", {K::Symbol, "Y", false, 0}},  // as "v"
+      {"staccato", {K::Articulation, "", false, 1}},
+      {"tenuto", {K::Articulation, "", false, 2}},
+      {"staccatissimo", {K::Articulation, "", false, 4}},
+      {"wedge", {K::Articulation, "", false, 4}},
+      {"accent", {K::Articulation, "", false, 5}},
+      {">", {K::Articulation, "", false, 5}},
+      {"emphasis", {K::Articulation, "", false, 5}},
+      {"marcato", {K::Articulation, "", false, 6}},
+      {"^", {K::Articulation, "", false, 6}},
+      {"segno", {K::Text, "Segno", false, 0}},
+      {"coda", {K::Text, "Coda", false, 0}},
+      {"D.S.", {K::Text, "D.S.", false, 0}},
+      {"D.C.", {K::Text, "D.C.", false, 0}},
+      {"dacapo", {K::Text, "Da Capo", false, 0}},
+      {"dacoda", {K::Text, "Da Coda", false, 0}},
+      {"fine", {K::Text, "Fine", false, 0}},
+  };
+  for (const Entry& e : kMarks)
+    if (e.name == name) return e.mark;
+  return {};
+}
+
+void AbcReader::apply_decoration(std::string_view name) {
+  const DecorationMark m = decoration_mark(name);
+  using K = DecorationMark::Kind;
+  switch (m.kind) {
+    case K::None:
+      return;
+    case K::Symbol:
+    case K::Text: {
+      DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
+      d.text.assign(m.text);
+      d.font = m.kind == K::Symbol ? Font::MusicSymbols12 : Font::Times10;
+      d.align = 1;
+      d.dx = 20;
+      d.dy = m.below ? 250 : m.kind == K::Symbol ? -150 : -250;
+      return;
+    }
+    case K::Articulation:
+      score_.add_draw_object(DrawObjectKind::ArticulationMark).articulation = m.code;
+      return;
+    case K::WedgeStart:
+      score_.add_draw_object(DrawObjectKind::Wedge).decrescendo = m.code != 0;
+      return;
+    case K::WedgeEnd:
+      score_.add_draw_object(DrawObjectKind::WedgeEnd);
+      return;
+    case K::TrillStart:
+      score_.add_draw_object(DrawObjectKind::Trill);
+      return;
+    case K::TrillEnd:
+      score_.add_draw_object(DrawObjectKind::TrillEnd);
+      return;
+  }
+}
+
+void AbcReader::resolve_marks(TuneVoice& v) {
+  NoteObject* tie_from = nullptr;  // the chord a tie waits on
+  bool tie_after_group = false;    // a tie from a long note written as tied parts leaves from its last
+  DrawObject* wedge = nullptr;     // the wedge and trill line open, and the notes after their first
+  int wedge_notes = 0;
+  DrawObject* trill = nullptr;
+  int trill_notes = 0;
+  for (VoiceLine& line : v.lines) {
+    NoteObject* o = line.notes->note_objects.head;
+    for (int16_t n = line.notes->note_objects.count; n > 0; --n, o = n > 0 ? o->next : o) {
+      const bool durational = o->kind == NoteObjectKind::Chord || o->kind == NoteObjectKind::Rest;
+      if (durational) {
+        ++wedge_notes;
+        ++trill_notes;
+      }
+      // A tie ends on the next chord that is no grace note.
+      if (tie_from != nullptr && o->kind == NoteObjectKind::Chord && !o->is_grace) {
+        o->tie |= 1;
+        tie_from = nullptr;
+      }
+      Queue<DrawObject>& q = o->draw_objects;
+      DrawObject* prev = nullptr;
+      for (DrawObject* d = q.head; d != nullptr;) {
+        DrawObject* const next = d->next;
+        bool drop = true;
+        switch (d->kind) {
+          case DrawObjectKind::TieMark:
+            if (o->kind == NoteObjectKind::Chord && (o->tie & 2) != 0) {
+              tie_after_group = true;
+            } else if (o->kind == NoteObjectKind::Chord) {
+              o->tie |= 2;
+              tie_from = o;
+            }
+            break;
+          case DrawObjectKind::ArticulationMark:
+            if (o->kind == NoteObjectKind::Chord) o->articulation = d->articulation;
+            break;
+          case DrawObjectKind::BarMark:
+            v.after_bar.insert(o);
+            break;
+          case DrawObjectKind::WedgeEnd:
+            if (wedge != nullptr) wedge->slur_span = checked_int16(wedge_notes, "notes under a wedge");
+            wedge = nullptr;
+            break;
+          case DrawObjectKind::TrillEnd:
+            if (trill != nullptr) trill->slur_span = checked_int16(trill_notes, "notes under a trill line");
+            trill = nullptr;
+            break;
+          case DrawObjectKind::Wedge:
+            wedge = d;
+            wedge_notes = 0;
+            drop = false;
+            break;
+          case DrawObjectKind::Trill:
+            trill = d;
+            trill_notes = 0;
+            drop = false;
+            break;
+          default:
+            drop = false;
+            break;
+        }
+        if (drop) {  // a mark of the reading's own leaves the list
+          if (prev == nullptr)
+            q.head = next;
+          else
+            prev->next = next;
+          if (q.tail == d) q.tail = prev;
+          --q.count;
+        } else {
+          prev = d;
+        }
+        d = next;
+      }
+      if (tie_after_group && o->kind == NoteObjectKind::Chord && (o->tie & 2) == 0) {
+        o->tie |= 2;
+        tie_from = o;
+        tie_after_group = false;
+      }
+    }
+  }
+  // A wedge or trill line left open reaches to the voice's last note.
+  if (wedge != nullptr) wedge->slur_span = checked_int16(wedge_notes, "notes under a wedge");
+  if (trill != nullptr) trill->slur_span = checked_int16(trill_notes, "notes under a trill line");
+}
+
+}  // namespace brevane

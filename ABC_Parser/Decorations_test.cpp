@@ -1,0 +1,98 @@
+#include "ABC_Parser/Decorations.h"
+
+#include <gtest/gtest.h>
+
+#include "ABC_Parser/ReaderFixture.h"
+#include "ABC_Parser/ScoreText_testutil.h"
+
+namespace brevane {
+namespace {
+
+// The body of a one-line tune read with the extended reading (after its
+// clef), or its warnings.
+struct Tune {
+  Reader r;
+  explicit Tune(const std::string& body, bool extended = true)
+      : r("X:1\nL:1/4\nK:C\n" + body + "\n", false, extended) {
+    testutil::parse(r);
+  }
+  std::string notes() const {
+    std::string t = testutil::score_text(r.score);
+    const std::string head = "S120b2 T12 4/4: clef0 ";
+    return t.rfind(head, 0) == 0 ? t.substr(head.size()) : t;
+  }
+};
+
+const std::string kX = "\"X:1\"/2,0,-300,-150";
+
+TEST(Decorations, MarksOnTheirNotes) {
+  struct {
+    const char* body;
+    std::string notes;
+  } cases[] = {
+      // dynamics and ornaments as music symbols, above or below
+      {"c !p!d !ffff!e", "N0/64[" + kX + "] N1/64[\"p\"/8,1,20,250] N2/64[\"h\"/8,1,20,250]"},
+      {"c +fermata+d !invertedfermata!e H f T g", "N0/64[" + kX + "] N1/64[\"u\"/8,1,20,-150] N2/64[\"k\"/8,1,20,250] "
+                                                  "N3/64[\"u\"/8,1,20,-150] N4/64[\"t\"/8,1,20,-150]"},
+      {"c !mordent!d !pralltriller!e !roll!f", "N0/64[" + kX + "] N1/64[\"x\"/8,1,20,-150] N2/64[\"l\"/8,1,20,-150] "
+                                               "N3/64[\"w\"/8,1,20,-150]"},
+      // articulations as the chord's code; L is an accent
+      {"c !accent!d !tenuto!e !wedge!f !^!g L a !staccato!b",
+       "N0/64[" + kX + "] N1/64.5 N2/64.2 N3/64.4 N4/64.6 N5/64.5 N6/64.1"},
+      // wedges and trill lines from the first note to the last
+      {"c !<(!d e !<)!f !>(!g !>)!a", "N0/64[" + kX + "] N1/64[cresc2] N2/64 N3/64 N4/64[dim1] N5/64"},
+      {"c !trill(!d e f !trill)!g", "N0/64[" + kX + "] N1/64[trill3] N2/64 N3/64 N4/64"},
+      // texts above the staff; any other decoration is passed over
+      {"c !segno!d !D.C.!e !arpeggio!f", "N0/64[" + kX + "] N1/64[\"Segno\"/2,1,20,-250] N2/64[\"D.C.\"/2,1,20,-250] N3/64"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tune(c.body).notes(), c.notes) << c.body;
+  // Without the extended reading the same decorations are passed over.
+  EXPECT_EQ(Tune("c !p!d !<(!e !<)!f H g", false).notes(), "N0/64[" + kX + "] N1/64 N2/64 N3/64 N4/64");
+}
+
+// A tie sets the tie byte of both chords (2 from, 1 to; 3 on a chord that
+// ends one and starts the next), across bar lines and lines, passing grace
+// notes; a tie on a rest is dropped.
+TEST(Decorations, TiesAreTies) {
+  EXPECT_EQ(Tune("c-|c-c {d}c z- c\nc-\nc").notes(),
+            "N0/64~2[" + kX + "] | N0/64~3 N0/64b2~1 g1/64b2 N0/64 z64 N0/64\nS120b2 T0 4/4: clef0 N0/64~2\n"
+            "S120b2 T0 4/4: clef0 N0/64~1");
+  EXPECT_EQ(Tune("c-c", false).notes(), "N0/64[" + kX + " slur1] N0/64");
+}
+
+// One element no longer loses the book: a note longer than a dotted double
+// whole is written as tied double wholes and the rest, a chord of more than
+// eight heads keeps its eight highest; each said once.
+TEST(Decorations, LongNotesAndLargeChords) {
+  Tune t("c16- c z20 [CEGcegc'e'g']");
+  EXPECT_EQ(t.notes(), "N0/512~2[" + kX + "] N0/512~3 N0/64~1 z512 z768 N11,-5,-3,0,2,4,7,9/64");
+  ASSERT_EQ(t.r.warnings.all().size(), 2u);
+  EXPECT_EQ(t.r.warnings.all()[0].reason, "note longer than a double whole note; written as tied notes");
+  EXPECT_EQ(t.r.warnings.all()[0].line, 4);
+  EXPECT_EQ(t.r.warnings.all()[1].reason, "chord of more than 8 notes; its 8 highest are kept");
+  EXPECT_EQ(t.r.warnings.all()[1].column, 23);  // the tenth head, g'; C, the lowest, gave way to it first
+  // Without it they fail as before (the chord while reading, the note when written).
+  EXPECT_THROW(Tune("[CEGcegc'e'g']", false), ConversionError);
+}
+
+// The tune's tempo as a text on its first note; the page's title, composer
+// and lyricist for a file of one tune.
+TEST(Decorations, TempoTextAndPageTexts) {
+  Reader one("X:1\nT:Song\nT:Other\nC: Someone\nA:Poet\nQ:\"Allegro\" 3/8=60\nK:C\nc\n", false, true);
+  testutil::parse(one);
+  EXPECT_EQ(testutil::score_text(one.score),
+            "S120b2 T12 4/4: clef0 N0/32[" + kX + " \"Song  -  Other\"/7,1,1100,-450 \"C: Someone\"/4,1,1100,-380 "
+            "\"Allegro 3/8 = 60\"/2,0,0,-250]");
+  EXPECT_EQ(one.score.tree().page.title, "Song");
+  EXPECT_EQ(one.score.tree().page.composer, "Someone");
+  EXPECT_EQ(one.score.tree().page.lyricist, "Poet");
+  Reader two("X:1\nT:A\nK:C\nc\n\nX:2\nT:B\nK:C\nd\n", false, true);
+  testutil::parse(two);
+  EXPECT_EQ(two.score.tree().page.title, "");
+  EXPECT_EQ(tempo_text("120"), "1/4 = 120");
+  EXPECT_EQ(tempo_text("1/2 = 60 \"slow\""), "slow 1/2 = 60");
+  EXPECT_EQ(tempo_text("\"Lento\""), "Lento");
+}
+
+}  // namespace
+}  // namespace brevane

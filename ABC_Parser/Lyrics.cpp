@@ -1,0 +1,134 @@
+// The w: lines of the extended reading, and their syllables put on the
+// notes of the music line each follows.
+#include "Lyrics.h"
+
+#include "ABC_Parser.h"
+
+namespace brevane {
+
+std::vector<LyricStep> lyric_steps(std::string_view text) {
+  std::vector<LyricStep> steps;
+  LyricStep word;
+  bool in_word = false;
+  bool after_hyphen = false;  // the last thing was a "-" (or the line's start)
+  auto end_word = [&](bool hyphen) {
+    if (!in_word) return false;
+    word.hyphen = hyphen;
+    steps.push_back(std::move(word));
+    word = LyricStep();
+    in_word = false;
+    return true;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%') break;  // a comment ends the line
+    switch (c) {
+      case ' ':
+      case '\t':
+        end_word(false);
+        after_hyphen = true;
+        break;
+      case '-':
+        // A hyphen after a blank or another hyphen is a syllable of its own:
+        // it passes a note.
+        if (!end_word(true) && after_hyphen) steps.push_back(LyricStep{LyricStep::Kind::Skip, "", false, static_cast<int>(i)});
+        after_hyphen = true;
+        break;
+      case '_':
+        end_word(false);
+        steps.push_back(LyricStep{LyricStep::Kind::Hold, "", false, static_cast<int>(i)});
+        after_hyphen = false;
+        break;
+      case '*':
+        end_word(false);
+        steps.push_back(LyricStep{LyricStep::Kind::Skip, "", false, static_cast<int>(i)});
+        after_hyphen = false;
+        break;
+      case '|':
+        end_word(false);
+        steps.push_back(LyricStep{LyricStep::Kind::NextBar, "", false, static_cast<int>(i)});
+        after_hyphen = true;
+        break;
+      default:
+        if (!in_word) {
+          in_word = true;
+          word.column = static_cast<int>(i);
+        }
+        if (c == '~') {
+          word.text += ' ';
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == '-') {
+          word.text += '-';
+          ++i;
+        } else {
+          word.text += c;
+        }
+        after_hyphen = false;
+        break;
+    }
+  }
+  end_word(false);
+  for (LyricStep& s : steps)
+    if (s.text.size() > 255) s.text.resize(255);
+  return steps;
+}
+
+void AbcReader::read_lyrics_line() {
+  TuneVoices& tv = voices_;
+  if (tv.lyrics_voice < 0) return;  // no music line before it
+  TuneVoice& v = tv.voices[static_cast<size_t>(tv.lyrics_voice)];
+  if (v.lyrics.empty()) return;
+  const std::string_view line = cursor_.rest_of_line();
+  v.lyrics.back().verses.push_back(LyricLine{std::string(line.substr(2)), cursor_.line_number()});
+}
+
+void AbcReader::put_lyrics(TuneVoice& v) {
+  for (const LyricBlock& block : v.lyrics) {
+    if (block.verses.empty() || block.last == nullptr) continue;
+    // The notes that take a syllable, and the bar lines between them (as
+    // null, before the object after each): no rest, grace note or second
+    // note of a tie takes one.
+    std::vector<NoteObject*> notes;
+    const Voice* line = v.lines[block.line_index].notes;
+    for (NoteObject* o = block.after != nullptr ? block.after->next : line->note_objects.head; o != nullptr;
+         o = o == block.last ? nullptr : o->next) {
+      if (v.after_bar.count(o) != 0) notes.push_back(nullptr);
+      if (o->kind == NoteObjectKind::Chord && !o->is_grace && (o->tie & 1) == 0) notes.push_back(o);
+    }
+    for (size_t verse = 0; verse < block.verses.size(); ++verse) {
+      const LyricLine& text = block.verses[verse];
+      size_t next = 0;  // the next entry of `notes` to look at
+      Syllable* last = nullptr;
+      auto next_note = [&]() -> NoteObject* {
+        while (next < notes.size() && notes[next] == nullptr) ++next;
+        return next < notes.size() ? notes[next++] : nullptr;
+      };
+      for (const LyricStep& step : lyric_steps(text.text)) {
+        if (step.kind == LyricStep::Kind::NextBar) {
+          while (next < notes.size() && notes[next] != nullptr) ++next;
+          continue;
+        }
+        NoteObject* note = next_note();
+        if (note == nullptr) {
+          warnings_.add(WarningKind::LyricsLeftOver, "more syllables than notes; the rest of the lyrics is dropped",
+                        text.line, step.column + 3);
+          break;
+        }
+        if (step.kind == LyricStep::Kind::Hold) {
+          if (last != nullptr) last->extender = true;
+          continue;
+        }
+        if (step.kind == LyricStep::Kind::Skip) {
+          last = nullptr;
+          continue;
+        }
+        Syllable& s = score_.add_syllable(*note);
+        s.verse = static_cast<int16_t>(verse);
+        s.text = step.text;
+        s.hyphen = step.hyphen;
+        last = &s;
+      }
+    }
+  }
+}
+
+}  // namespace brevane

@@ -1,0 +1,76 @@
+#include "ABC_Parser/Lyrics.h"
+
+#include <gtest/gtest.h>
+
+#include "ABC_Parser/ReaderFixture.h"
+#include "ABC_Parser/ScoreText_testutil.h"
+
+namespace brevane {
+namespace {
+
+// A w: line's steps, rendered: a syllable as its text (with "-" for a
+// hyphen), "*" a note passed, "_" a hold, "|" the next bar.
+std::string steps(std::string_view text) {
+  std::string out;
+  for (const LyricStep& s : lyric_steps(text)) {
+    if (!out.empty()) out += ' ';
+    switch (s.kind) {
+      case LyricStep::Kind::Syllable: out += s.text + (s.hyphen ? "-" : ""); break;
+      case LyricStep::Kind::Skip: out += "*"; break;
+      case LyricStep::Kind::Hold: out += "_"; break;
+      case LyricStep::Kind::NextBar: out += "|"; break;
+    }
+  }
+  return out;
+}
+
+TEST(Lyrics, Steps) {
+  struct {
+    const char* text;
+    const char* steps;
+  } cases[] = {
+      {" Hel-lo world", "Hel- lo world"},
+      {"long__ note", "long _ _ note"},
+      {"a * b", "a * b"},
+      {"one~two three", "one two three"},  // "~" joins words under one note
+      {"a\\-b c", "a-b c"},                // "\-" is a hyphen inside a syllable
+      {"syl--la", "syl- * la"},            // a hyphen after a hyphen passes a note
+      {"a | b", "a | b"},
+      {"a b % comment", "a b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(steps(c.text), c.steps) << c.text;
+}
+
+std::string score(std::string text) {
+  Reader r(std::move(text), false, true);
+  testutil::parse(r);
+  return testutil::score_text(r.score);
+}
+
+// Each syllable on the note the ABC puts it on: rests, grace notes and the
+// second note of a tie take none, "|" moves on to the next bar, a second w:
+// line is the second verse; syllables left over are dropped, once said.
+TEST(Lyrics, SyllablesOnTheirNotes) {
+  EXPECT_EQ(score("X:1\nL:1/4\nK:C\nc z {d}e- e f|g a|\nw: one two_ | three\nw: a-b\n"),
+            "S120b2 T12 4/4: clef0 N0/64'one'1:a-[\"X:1\"/2,0,-300,-150] z64 g1/64b2 N2/64~2'two_'1:b N2/64~1 N3/64 "
+            "N4/64'three N5/64 |");
+  Reader r("X:1\nL:1/4\nK:C\nc d\nw: a b c d\n", false, true);
+  testutil::parse(r);
+  ASSERT_EQ(r.warnings.all().size(), 1u);
+  EXPECT_EQ(r.warnings.all()[0].reason, "more syllables than notes; the rest of the lyrics is dropped");
+  EXPECT_EQ(r.warnings.all()[0].line, 5);
+  EXPECT_EQ(r.warnings.all()[0].column, 8);  // at "c"
+  // The voice a music line ends in takes the lyrics after it.
+  EXPECT_EQ(score("X:1\nL:1/4\nK:C\n[V:1]c [V:2]C\nw: low\n"),
+            "S120b2 T12 4/4: clef0 N0/64[\"X:1\"/2,0,-300,-150] T0 4/4@1: clef0 N-7/64'low");
+}
+
+TEST(Lyrics, PlainReadingHasNone) {
+  Reader r("X:1\nL:1/4\nK:C\nc d\nw: a b\n");
+  testutil::parse(r);
+  EXPECT_EQ(testutil::score_text(r.score), "S120b2 T12 4/4: clef0 N0/64[\"X:1\"/2,0,-300,-150] N1/64");
+}
+
+}  // namespace
+}  // namespace brevane

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/ProgramRun.h"
 
@@ -103,6 +104,27 @@ TEST(WindowsProgram, ReadOnlyOlderScoreStaysAsItWas) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(d.read("t.cap"), "the score of yesterday");
   EXPECT_EQ(d.list(), (std::vector<std::string>{"t.abc", "t.cap"}));
+}
+
+TEST(WindowsProgram, TwoConversionsOfOneFileAtOnce) {
+  // Two runs that replace the same score at the same moment: each may find
+  // the other's check or replace in its way for an instant.
+  SKIP_UNLESS_WINDOWS();
+  TempDir d;
+  d.write("small.abc", kTune);
+  for (int pair = 0; pair < 24; ++pair) {
+    SCOPED_TRACE(pair);
+    ProgramRun first;
+    std::thread other([&] { first = run_brevane({"/D", "small.abc"}, "", d.path()); });
+    ProgramRun second = run_brevane({"/D", "small.abc"}, "", d.path());
+    other.join();
+    for (const ProgramRun* r : {&first, &second}) {
+      EXPECT_NE(r->out.find(created_line("small.cap")), std::string::npos) << r->out;
+      EXPECT_EQ(r->err, "");
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"small.abc", "small.cap"}));
 }
 
 TEST(WindowsProgram, ConsoleWindowShowsNamesAsTyped) {

@@ -27,7 +27,7 @@ $(BUILD)/Makefile:
 # Every test, each counted by ctest (skipped ones are listed at the end).
 # The tests need GoogleTest, which the plain build does without.
 test:
-	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANE_TESTS=ON
+	$(CONFIGURE) -B $(BUILD) -DBREVANE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error
 	@$(CORPUS_NOTE)

@@ -1,11 +1,20 @@
 # Wraps CMake: `make` builds the program, `make test` builds and runs every
 # test, `make demo` converts an example, `make bench` times the conversion.
 BUILD      ?= build
+# The project's version, from the project() line of CMakeLists.txt.
+VERSION    := $(shell awk '/^project/ { print $$3; exit }' CMakeLists.txt)
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?=
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Compiler warnings as errors in every build these targets configure: CI
+# sets BREVANE_WERROR=ON (.ci/run); ordinary builds keep it off, so that a
+# newer compiler's new warning does not stop them.
+BREVANE_WERROR ?= OFF
+CONFIGURE   = cmake -S . -DBREVANE_WERROR=$(BREVANE_WERROR)
+# The shared tune books, which some tests and the difftest read.
+CORPUS ?= ../shared/corpus
 
 .PHONY: all test asan-test demo install clean bench fuzz windows windows-test dist
 
@@ -13,16 +22,25 @@ all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
 $(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-test: all
-	cd $(BUILD) && ctest --output-on-failure
+# Every test, each counted by ctest (skipped ones are listed at the end).
+# The tests need GoogleTest, which the plain build does without.
+test:
+	$(CONFIGURE) -B $(BUILD) -DBREVANE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error
+	@$(CORPUS_NOTE)
+
+# Said once where the shared tune books are missing (a fresh clone).
+CORPUS_NOTE = [ -d ../shared/corpus ] || echo "The corpus test did not run: no tune books at ../shared/corpus."
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBREVANE_SANITIZE=ON
+	$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBREVANE_SANITIZE=ON -DBREVANE_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --no-tests=error
+	@$(CORPUS_NOTE)
 
 # Converts one of the examples in debug mode (so it does not wait for Enter).
 # The score goes beside its input, so the example is copied into the build
@@ -44,7 +62,7 @@ demo: all
 # program go in BENCH_ARGS, e.g. BENCH_ARGS=--benchmark_filter=generated
 bench:
 	@bench/need_benchmark.sh
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBREVANE_BENCH=ON -DBREVANE_TESTS=OFF
+	$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBREVANE_BENCH=ON -DBREVANE_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/brevane_bench $(BENCH_ARGS)
 
@@ -53,14 +71,15 @@ bench:
 FUZZ_SECONDS ?= 60
 
 fuzz:
-	FUZZ_BUILD=build-fuzz fuzz/run $(FUZZ_SECONDS)
+	FUZZ_BUILD=build-fuzz BREVANE_WERROR=$(BREVANE_WERROR) fuzz/run $(FUZZ_SECONDS)
 
-# Installs the program and its manual page: make install PREFIX=$$HOME/.local
+# Installs the program (stripped, as the .deb has it) and its manual page:
+# make install PREFIX=$$HOME/.local
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz $(WIN_BUILD) build-dist dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD) dist
 
 # The Windows program, cross-built with MinGW-w64 (Debian's package
 # g++-mingw-w64-x86-64-posix): build-win64/brevane.exe, linked statically.
@@ -70,26 +89,32 @@ windows: $(WIN_BUILD)/Makefile
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target brevane
 
 $(WIN_BUILD)/Makefile:
-	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE) -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 
 # The Windows program's tests under Wine (Debian's package wine64): the
 # Windows test program, the whole-program tests against brevane.exe and the
 # difftest over a sample (tests/wine/run says more).
 windows-test: all $(WIN_BUILD)/Makefile
+	$(CONFIGURE) -B $(WIN_BUILD) -DBREVANE_TESTS=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target brevane brevane_tests
 	tests/wine/run $(BUILD) $(WIN_BUILD) $(CORPUS)
 
 # The release packages, with CPack: dist/brevane-VERSION-win64.zip from the
-# Windows build and dist/brevane_VERSION_amd64.deb from the Linux one.
+# Windows build and dist/brevane_VERSION_amd64.deb from the Linux one, which
+# Debian's checker lintian (where it is installed) must pass without an
+# error or a warning.
 dist: $(BUILD)/Makefile $(WIN_BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target brevane
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target brevane
 	cd $(BUILD) && cpack -D CPACK_OUTPUT_FILE_PREFIX=$(abspath dist)
 	cd $(WIN_BUILD) && cpack -D CPACK_OUTPUT_FILE_PREFIX=$(abspath dist)
+	@if command -v lintian >/dev/null; then \
+	  echo "== lintian dist/brevane_$(VERSION)_*.deb"; \
+	  lintian --fail-on error,warning dist/brevane_$(VERSION)_*.deb; \
+	else echo "dist: lintian is not installed (Debian package lintian): the .deb was not checked"; fi
 
 # The program against the reference converter in tools/oracle: the shared tune
 # books and generated inputs, in normal and debug mode.
-CORPUS ?= ../shared/corpus
 DIFF_COUNT ?= 1500
 .PHONY: difftest
 difftest: all
@@ -109,7 +134,7 @@ WEB_BUILD ?= build-web
 .PHONY: web web-test web-bench
 web:
 	@web/need.sh build
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBREVANE_TESTS=OFF
+	NODE_PATH=/usr/share/nodejs emcmake $(CONFIGURE) -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBREVANE_TESTS=OFF
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) --target brevane_page -j $(JOBS)
 	@echo "== page written to $(WEB_BUILD)/brevane.html ($$(wc -c < $(WEB_BUILD)/brevane.html) bytes)"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "WriteCapella/TestHelpers.h"
+#include "WriteCapella/Writer_testutil.h"
 
 namespace brevane {
 namespace {

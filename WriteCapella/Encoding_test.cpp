@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "WriteCapella/TestHelpers.h"
+#include "WriteCapella/Writer_testutil.h"
 
 namespace brevane {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "WriteCapella/TestHelpers.h"
+#include "WriteCapella/Writer_testutil.h"
 
 namespace brevane {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "WriteCapella/TestHelpers.h"
+#include "WriteCapella/Writer_testutil.h"
 
 namespace brevane {
 namespace {

@@ -15,6 +15,7 @@ Arguments scan_arguments(const std::vector<std::string_view>& args) {
       if (arg.size() >= 2 && (arg[1] == 'X' || arg[1] == 'x')) a.extended = true;
     } else {
       a.input_name.assign(arg);
+      ++a.names_given;
     }
   }
   return a;
@@ -24,6 +25,11 @@ Arguments scan_arguments(int argc, const char* const* argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return scan_arguments(args);
+}
+
+std::string several_names_notice(const Arguments& a) {
+  return "brevane: " + std::to_string(a.names_given) + " files given; only the last one, " + a.input_name +
+         ", is converted";
 }
 
 std::string_view extension_of(std::string_view name) {
@@ -68,11 +74,18 @@ int run_program(const std::vector<std::string_view>& args, ByteSink& out, ByteSi
   out.line(kBannerNotice);
 
   Arguments a = scan_arguments(args);
+  if (a.names_given > 1) {
+    // Several files dropped on the program at once: the rule stays, and it
+    // is said.
+    out.flush();
+    err.line(several_names_notice(a));
+    err.flush();
+  }
   std::string input = std::move(a.input_name);
   if (input.empty()) {
     out.write("ABC File: ");
     out.flush();
-    input = in.read_line();
+    input = typed_input_name(in.read_line());
   }
 
   if (!input_exists(input)) {

@@ -24,6 +24,7 @@ inline constexpr std::string_view kBannerNotice = "Converts ABC tune files into 
 // What the arguments ask for.
 struct Arguments {
   std::string input_name;  // empty when no argument names a file
+  int names_given = 0;     // how many arguments named a file (the last one is input_name)
   bool debug = false;      // an option whose second character is D or d was given
   bool extended = false;   // one whose second character is X or x: the extended reading
 };
@@ -39,6 +40,10 @@ Arguments scan_arguments(int argc, const char* const* argv);
 // The extension of a name: from the last full stop to the end, provided no
 // slash, backslash or colon follows that full stop; otherwise empty.
 std::string_view extension_of(std::string_view name);
+
+// The line on standard error when several names were given:
+// "brevane: 3 files given; only the last one, Reel.abc, is converted".
+std::string several_names_notice(const Arguments& a);
 
 // The output name: the input name less its extension, plus ".cap".
 std::string output_name(std::string_view input_name);

@@ -52,6 +52,21 @@ TEST(ArgumentScan, FromArgvSkipsTheProgramName) {
   EXPECT_FALSE(scan_arguments(1, alone).debug);
 }
 
+TEST(ArgumentScan, SeveralNamesAreCountedAndSaid) {
+  const struct {
+    std::vector<std::string_view> args;
+    int names_given;
+  } cases[] = {
+      {{}, 0},
+      {{"/D", "tune.abc", "/x"}, 1},
+      {{"Jig.abc", "/D", "Air.abc", "Reel.abc"}, 3},
+      {{"a.abc", "", "b.abc", "c.abc"}, 1},  // nothing after an empty argument counts
+  };
+  for (const auto& c : cases) EXPECT_EQ(scan_arguments(c.args).names_given, c.names_given) << c.args.size();
+  EXPECT_EQ(several_names_notice(scan_arguments({"Jig.abc", "Air.abc", "Reel.abc"})),
+            "brevane: 3 files given; only the last one, Reel.abc, is converted");
+}
+
 struct NameCase {
   std::string input_name;
   std::string extension;

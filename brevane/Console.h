@@ -5,8 +5,9 @@
 //
 // On POSIX the bytes pass unchanged.  On Windows every line ends with CR LF;
 // where a stream is a console window, text goes through the console's wide
-// characters, so that names and titles show as they were typed, and where it
-// is redirected, the bytes are the same UTF-8 as on POSIX.
+// characters, so that names and titles show as they were typed (a line that
+// is not UTF-8 as Windows-1252), and where it is redirected, the bytes are
+// the same UTF-8 as on POSIX.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +46,9 @@ class ConsoleOutput : public ByteSink {
   // buffer), so a character cut at the end is not waited for.
   void write_out(const char* p, size_t n, bool complete);
   intptr_t handle_;
-  bool is_console_ = false;  // a console window (Windows only)
-  std::string pending_;      // the start of a character cut by the buffer's end (console window only)
+  [[maybe_unused]] bool is_console_ = false;  // a console window (Windows only)
+  std::string pending_;  // a line not yet ended, or the start of a character cut by the buffer's end
+                         // (console window only)
   char buf_[1 << 16];
 };
 
@@ -54,8 +56,9 @@ class ConsoleOutput : public ByteSink {
 // time, so that nothing beyond the line end is taken from a shared input (a
 // line or two per run: the name asked for and the pause).  A line ends at
 // LF, which is dropped; on Windows a CR at the end of the line goes too (a
-// console's Enter gives CR LF); every other byte is kept.  A read error
-// raises std::system_error.
+// console's Enter gives CR LF), and a redirected line that is not UTF-8 is
+// read in the console's input code page; every other byte is kept.  A read
+// error raises std::system_error.
 class ConsoleInput {
  public:
   ConsoleInput();
@@ -68,7 +71,7 @@ class ConsoleInput {
 
  private:
   intptr_t handle_;
-  bool is_console_ = false;  // a console window (Windows only)
+  [[maybe_unused]] bool is_console_ = false;  // a console window (Windows only)
 };
 
 }  // namespace brevane

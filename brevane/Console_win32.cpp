@@ -14,6 +14,8 @@ namespace {
 
 HANDLE as_handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
+constexpr UINT kWindows1252 = 1252;
+
 bool is_console(intptr_t h) {
   DWORD mode;
   return ::GetConsoleMode(as_handle(h), &mode) != 0;
@@ -31,6 +33,16 @@ size_t cut_character(std::string_view s) {
     return length > back ? back : 0;
   }
   return 0;
+}
+
+// Console text onto `text` as wide characters, each line end as CR LF: as
+// UTF-8 where it is UTF-8, else as Windows-1252.
+void append_console_text(std::wstring& text, std::string_view bytes) {
+  const std::wstring wide = is_utf8(bytes) ? to_wide(bytes) : code_page_to_wide(bytes, kWindows1252);
+  for (wchar_t c : wide) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
 }
 
 }  // namespace
@@ -73,18 +85,30 @@ void ConsoleOutput::write_out(const char* p, size_t n, bool complete) {
     return;
   }
   // A console window: the text as wide characters, which it shows whatever
-  // its code page.  A character cut by the end of a full buffer waits for
-  // the rest.
+  // its code page.  A line that is UTF-8 goes as UTF-8, any other as
+  // Windows-1252 (a title from a tune book in Latin-1), as the page shows a
+  // file.  A line cut by the end of a full buffer waits for the rest, unless
+  // it is longer than a buffer: then what is there goes, less a UTF-8
+  // character cut at its end.
+  const size_t scanned = pending_.size();
   pending_.append(p, n);
-  const size_t keep = complete ? 0 : cut_character(pending_);
-  std::wstring wide = to_wide(std::string_view(pending_).substr(0, pending_.size() - keep));
-  pending_.erase(0, pending_.size() - keep);
   std::wstring text;
-  text.reserve(wide.size() + wide.size() / 16 + 16);
-  for (wchar_t c : wide) {
-    if (c == L'\n') text += L'\r';
-    text += c;
+  text.reserve(pending_.size() + pending_.size() / 16 + 16);
+  const std::string_view held(pending_);
+  size_t start = 0;
+  for (size_t end = held.find('\n', scanned); end != std::string_view::npos; end = held.find('\n', start)) {
+    append_console_text(text, held.substr(start, end + 1 - start));
+    start = end + 1;
   }
+  std::string_view rest = held.substr(start);
+  if (!complete && rest.size() <= sizeof buf_) {
+    rest = {};
+  } else if (!complete) {
+    const std::string_view whole = rest.substr(0, rest.size() - cut_character(rest));
+    if (is_utf8(whole)) rest = whole;
+  }
+  append_console_text(text, rest);
+  pending_.erase(0, start + rest.size());
   for (size_t done = 0; done < text.size();) {
     DWORD wrote = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, 8192));
@@ -144,6 +168,13 @@ std::string ConsoleInput::read_line() {
   char c;
   while (next_byte(as_handle(handle_), c) && c != '\n') s += c;
   if (!s.empty() && s.back() == '\r') s.pop_back();
+  // A line that is not UTF-8 comes in the console's code page (cmd's echo
+  // into a pipe writes so).
+  if (!is_utf8(s)) {
+    UINT code_page = ::GetConsoleCP();
+    if (code_page == 0) code_page = ::GetOEMCP();  // no console: its code page would be the OEM one
+    if (code_page != CP_UTF8) s = to_utf8(code_page_to_wide(s, code_page));
+  }
   return s;
 }
 

@@ -77,6 +77,15 @@ TEST(ConsoleInputWindows, LineEndsAtCarriageReturnAndLineFeedOrLineFeed) {
   EXPECT_EQ(p.rest(), "kept\n");  // nothing beyond the line end is taken
 }
 
+TEST(ConsoleInputWindows, LineThatIsNoUtf8IsReadInTheConsolesCodePage) {
+  // The console's input code page, or without a console the OEM one: 437
+  // or 850, where 82 is an e with acute accent.
+  FilledPipe p("Caf\x82.abc\r\nCaf\xC3\xA9.abc\r\n");
+  ConsoleInput in(p.reader());
+  EXPECT_EQ(in.read_line(), "Caf\xC3\xA9.abc");
+  EXPECT_EQ(in.read_line(), "Caf\xC3\xA9.abc");  // UTF-8 stays as it is
+}
+
 TEST(ConsoleInputWindows, SkipLineAndEndOfInput) {
   FilledPipe p("ignored answer\r\nlast");
   ConsoleInput in(p.reader());
@@ -97,6 +106,12 @@ TEST(WindowsText, NamesPassBetweenUtf8AndUtf16Unchanged) {
   }
   EXPECT_EQ(to_wide("\xF0\x9D\x84\x9E"), std::wstring(L"\xD834\xDD1E"));  // beyond 16 bits: a surrogate pair
   EXPECT_EQ(to_utf8(to_wide("a\xFF" "b")), "a\xEF\xBF\xBD" "b");       // no UTF-8: U+FFFD
+}
+
+TEST(WindowsText, Utf8IsToldFromOtherText) {
+  for (const std::string s : {"", "tune", "Caf\xC3\xA9", "\xF0\x9D\x84\x9E"}) EXPECT_TRUE(is_utf8(s)) << s;
+  for (const std::string s : {"Caf\xE9", "\xC3", "\xED\xA0\x80", "\xC0\xAF"}) EXPECT_FALSE(is_utf8(s)) << s;
+  EXPECT_EQ(code_page_to_wide("Caf\xE9 \x80", 1252), std::wstring(L"Caf\x00E9 \x20AC"));
 }
 
 TEST(WindowsText, OnlyLongNamesTakeTheLongForm) {

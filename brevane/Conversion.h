@@ -1,10 +1,15 @@
-// The conversion of ABC text into a score file.
+// brevane, the program: the command line with its prompt and pause
+// (CommandLine.h), the console (Console.h), the ABC file read and the score
+// file written (InputFile.h, OutputFile.h), and in this header the library
+// entry point, ABC bytes in and score bytes or a failure out, through which
+// the program, the page, the tests, the benchmark and the fuzzer convert.
+// The platform's files sit side by side (X_posix.cpp, X_win32.cpp).
 //
-// Every conversion gets a fresh score model, reader and writer.  The functions
-// here are the one way in for the program, the tests, the benchmark and the
-// fuzzer.  Every failure leaves as a ConversionError: reader and writer
-// failures as they were raised (the reader's with line and column), memory
-// exhaustion as "out of memory", any other run-time error with its own text.
+// The conversion of ABC text into a score file.  Every conversion gets a
+// fresh score model, reader and writer.  Every failure leaves as a
+// ConversionError: reader and writer failures as they were raised (the
+// reader's with line and column), memory exhaustion as "out of memory", any
+// other run-time error with its own text.
 #pragma once
 
 #include <exception>

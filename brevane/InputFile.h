@@ -12,6 +12,13 @@ namespace brevane {
 // True when `path` names an existing file that is not a folder.
 bool input_exists(const std::string& path);
 
+// The file a name typed at the prompt stands for.  On Windows, which puts
+// double quotes around a path copied with "Copy as path" or dragged into a
+// console, a name that begins and ends with a double quote is the name
+// inside them, unless a file of the quoted name exists.  Elsewhere the name
+// is used exactly as typed.
+std::string typed_input_name(std::string typed);
+
 // A file opened by the constructor and closed by close() or the destructor.
 // Failures to open or read raise the conversion failure.
 class InputFile : public ByteSource {

@@ -15,6 +15,8 @@ bool input_exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::string typed_input_name(std::string typed) { return typed; }
+
 InputFile::InputFile(const std::string& path) : path_(path), handle_(-1) {
   int fd;
   do {

@@ -18,6 +18,12 @@ bool input_exists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string typed_input_name(std::string typed) {
+  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"' && !input_exists(typed))
+    return typed.substr(1, typed.size() - 2);
+  return typed;
+}
+
 InputFile::InputFile(const std::string& path) : path_(path), handle_(-1) {
   // Others may go on reading, writing or even removing the file meanwhile.
   HANDLE h = ::CreateFileW(windows_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

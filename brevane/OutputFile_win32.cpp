@@ -73,6 +73,42 @@ uint64_t suffix_seed(unsigned attempt) {
          (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
 }
 
+// How long a step on the output name is tried again while another program
+// holds the file for a moment: another run replacing the same score, a virus
+// scanner or an indexer looking at a new file.
+constexpr DWORD kRetryMilliseconds = 1000;
+
+// The errors such a moment gives: the file is open (a replace is refused
+// while it is), or opened without the sharing asked for.
+bool is_passing(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Runs `step` (which gives ERROR_SUCCESS or the error of its failure) until
+// it succeeds, fails for another reason or kRetryMilliseconds have passed;
+// the error of its last try.
+template <typename Step>
+DWORD retrying(Step&& step) {
+  DWORD waited = 0;
+  for (DWORD pause = 1;; pause = pause < 64 ? pause * 2 : 64) {
+    const DWORD error = step();
+    if (error == ERROR_SUCCESS || !is_passing(error) || waited >= kRetryMilliseconds) return error;
+    ::Sleep(pause);
+    waited += pause;
+  }
+}
+
+// Whether the older score at `target` may be replaced now: ERROR_SUCCESS,
+// or why not.  Replacing a file needs the right to delete it, and no other
+// program may have it open, not even one that lets everyone else read,
+// write and delete it.
+DWORD replace_check(const std::wstring& target) {
+  HANDLE h = ::CreateFileW(target.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
+  ::CloseHandle(h);
+  return ERROR_SUCCESS;
+}
+
 // True when the reparse point at `path` stands for another name (a symbolic
 // link, a junction), not for a file of its own (such as a file kept in the
 // cloud); also when that cannot be told.
@@ -103,12 +139,8 @@ OutputFile::OutputFile(const std::string& name) : name_(name), target_(name) {
       fail_with(name_, "create", "it is a symbolic link or junction, which is not followed");
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) fail_with(name_, "create", "Is a directory");
     if (attributes & FILE_ATTRIBUTE_READONLY) fail_with(name_, "write", "the file is read-only");
-    // Replacing the file needs the right to delete it, which a program that
-    // holds it open may have denied to everyone else.
-    HANDLE probe = ::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) fail_with(name_, "write", ::GetLastError());
-    ::CloseHandle(probe);
+    const DWORD error = retrying([&] { return replace_check(target); });
+    if (error != ERROR_SUCCESS) fail_with(name_, "write", error);
   }
 
   const std::string folder = folder_of(target_);
@@ -163,18 +195,28 @@ void OutputFile::commit() {
   file_ = -1;
   if (!::CloseHandle(h)) fail_with(name_, "write", ::GetLastError());
   const std::wstring target = windows_path(target_);
+  const std::wstring temp = windows_path(temp_);
   const bool replacing = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-  CleanupLock hold;
   // The rename replaces the directory entry in one step: the older score is
-  // there until the new one takes its place.
-  if (!::MoveFileExW(windows_path(temp_).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const DWORD error = ::GetLastError();
-    ::DeleteFileW(windows_path(temp_).c_str());
+  // there until the new one takes its place.  It is refused while another
+  // program has the older score open, which may be for a moment only; an
+  // interrupt between two tries finds the temporary file published.
+  DWORD error = retrying([&]() -> DWORD {
+    CleanupLock hold;
+    if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return ::GetLastError();
+    unpublish();
+    return ERROR_SUCCESS;
+  });
+  if (error != ERROR_SUCCESS) {
+    // Still refused: an older score that someone holds open is in use.
+    if (error == ERROR_ACCESS_DENIED && replacing && replace_check(target) == ERROR_SHARING_VIOLATION)
+      error = ERROR_SHARING_VIOLATION;
+    CleanupLock hold;
+    ::DeleteFileW(temp.c_str());
     unpublish();
     temp_.clear();
     fail_with(name_, replacing ? "write" : "create", error);
   }
-  unpublish();
   temp_.clear();
   committed_ = true;
 }

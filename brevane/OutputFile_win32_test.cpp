@@ -1,11 +1,17 @@
 // The output file on Windows: an older score that cannot be replaced
 // (read-only, held open by another program, a link) is found out before
-// anything is written, and names longer than the classic limit work.
+// anything is written, one held for a moment only delays the replace, and
+// names longer than the classic limit work.
 #include "brevane/OutputFile.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "ScoreData/Failure.h"
 #include "brevane/OutputFile_testutil.h"
@@ -32,6 +38,23 @@ class HeldOpen {
   HANDLE h_;
 };
 
+// Such a handle, let go after `ms` milliseconds.
+class HeldForAMoment {
+ public:
+  HeldForAMoment(const std::string& path, DWORD share, DWORD ms)
+      : held_(std::make_unique<HeldOpen>(path, share)), let_go_([this, ms] {
+          ::Sleep(ms);
+          held_.reset();
+        }) {}
+  ~HeldForAMoment() { let_go_.join(); }
+  HeldForAMoment(const HeldForAMoment&) = delete;
+  HeldForAMoment& operator=(const HeldForAMoment&) = delete;
+
+ private:
+  std::unique_ptr<HeldOpen> held_;
+  std::thread let_go_;
+};
+
 TEST(OutputFileWindows, ReadOnlyOlderScoreIsNotReplaced) {
   TempDir d;
   d.write("score.cap", "old score");
@@ -45,7 +68,10 @@ TEST(OutputFileWindows, ReadOnlyOlderScoreIsNotReplaced) {
 TEST(OutputFileWindows, OlderScoreHeldOpenByAnotherProgramIsNotReplaced) {
   // A program that has the score open and lets nobody delete it meanwhile
   // (the notation program, say) keeps it from being replaced.
-  for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+  // Even one that lets everyone read, write and delete it: a file that is
+  // open cannot be replaced.
+  for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                      DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
     SCOPED_TRACE(share);
     TempDir d;
     d.write("score.cap", "old score");
@@ -65,15 +91,60 @@ TEST(OutputFileWindows, ScoreOpenedMeanwhileFailsTheCommit) {
   OutputFile f(d / "score.cap");
   f.write(std::string_view("new score"));
   {
-    HeldOpen other(d / "score.cap", FILE_SHARE_READ);
+    HeldOpen other(d / "score.cap", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     try {
       f.commit();
       ADD_FAILURE() << "no failure";
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.reason().substr(0, 13 + (d / "score.cap").size()), "cannot write " + (d / "score.cap"));
+      EXPECT_EQ(e.reason(), "cannot write " + (d / "score.cap") + ": the file is in use by another program");
     }
   }
   EXPECT_EQ(d.read("score.cap"), "old score");
+  EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+}
+
+TEST(OutputFileWindows, ScoreHeldForAMomentIsReplacedAfterIt) {
+  // An indexer or a virus scanner that opens the older score for a moment,
+  // before the check and again before the replace, only delays them.
+  TempDir d;
+  d.write("score.cap", "old score");
+  std::optional<OutputFile> f;
+  {
+    HeldForAMoment indexer(d / "score.cap", FILE_SHARE_READ, 100);
+    f.emplace(d / "score.cap");
+  }
+  f->write(std::string_view("new score"));
+  {
+    HeldForAMoment indexer(d / "score.cap", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 100);
+    f->commit();
+  }
+  EXPECT_EQ(d.read("score.cap"), "new score");
+  EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+}
+
+TEST(OutputFileWindows, TwoWritersOfOneScoreAtOnce) {
+  // Each finds the other's check or replace in its way now and then, and
+  // waits for it to pass.
+  TempDir d;
+  d.write("score.cap", "old score");
+  std::atomic<int> failures{0};
+  auto writer = [&](const std::string& score) {
+    for (int i = 0; i < 200; ++i) {
+      try {
+        OutputFile f(d / "score.cap");
+        f.write(std::string_view(score));
+        f.commit();
+      } catch (const ConversionError& e) {
+        if (failures++ == 0) ADD_FAILURE() << e.reason();
+      }
+    }
+  };
+  std::thread other(writer, "score one");
+  writer("score two");
+  other.join();
+  EXPECT_EQ(failures, 0);
+  const std::string score = d.read("score.cap");
+  EXPECT_TRUE(score == "score one" || score == "score two") << score;
   EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
 }
 

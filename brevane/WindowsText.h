@@ -12,6 +12,12 @@ namespace brevane {
 // UTF-8 to UTF-16; bytes that are no UTF-8 become U+FFFD.
 std::wstring to_wide(std::string_view utf8);
 
+// True when `bytes` are UTF-8 throughout (an empty text is).
+bool is_utf8(std::string_view bytes);
+
+// Text in a code page of Windows (1252, the console's 850, ...) to UTF-16.
+std::wstring code_page_to_wide(std::string_view bytes, uint32_t code_page);
+
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string to_utf8(std::wstring_view wide);
 

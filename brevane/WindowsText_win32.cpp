@@ -12,6 +12,19 @@ std::wstring to_wide(std::string_view utf8) {
   return w;
 }
 
+bool is_utf8(std::string_view bytes) {
+  return bytes.empty() || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                                static_cast<int>(bytes.size()), nullptr, 0) != 0;
+}
+
+std::wstring code_page_to_wide(std::string_view bytes, uint32_t code_page) {
+  if (bytes.empty()) return {};
+  const int n = ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
+  return w;
+}
+
 std::string to_utf8(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int n =

@@ -4,10 +4,14 @@
 # licence.  Their version is the project's.
 set(CPACK_PACKAGE_NAME brevane)
 set(CPACK_PACKAGE_VENDOR "the brevane developers")
-set(CPACK_PACKAGE_CONTACT "brevane maintainers <maintainers@users.noreply.c-seed-08c04599.example>")
+set(CPACK_PACKAGE_CONTACT "${BREVANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts ABC music notation into Capella score files")
+# The long description as the .deb shows it, in lines of at most 80
+# characters.
 set(CPACK_PACKAGE_DESCRIPTION
-  "brevane reads a text file in ABC music notation, which may hold several tunes, and writes one binary score file (.cap) for the Capella notation program beside it. Released under the MIT licence.")
+  "brevane reads a text file in ABC music notation, which may hold several
+tunes, and writes one binary score file (.cap) for the Capella notation
+program beside it. Released under the MIT licence.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_SOURCE_DIR}/dist CACHE PATH "Where make dist puts the packages")

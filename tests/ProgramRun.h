@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +81,9 @@ inline ProgramRun run_brevane(const std::vector<std::string>& args, const std::s
   ::signal(SIGPIPE, SIG_IGN);  // the program may end before it has read all input
   ProgramRun r;
   int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
+  // Closed on exec, so that a program started by another thread at the same
+  // time does not hold these pipes open.
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
     return r;
   }

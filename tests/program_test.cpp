@@ -17,6 +17,7 @@ struct TranscriptCase {
   std::vector<std::string> args;
   std::string input;     // what is typed on standard input
   std::string expected;  // standard output after the banner
+  std::string err = "";  // standard error
 };
 
 // Runs in a folder that holds a file "present.abc" and a folder "folder.abc";
@@ -26,8 +27,9 @@ TEST(Program, TranscriptsWithoutConversion) {
   const TranscriptCase cases[] = {
       {"missing file named as argument", {"missing.abc"}, "\n",
        ">>> Inputfile missing.abc does not exist!\n" + kPause},
-      {"the last name wins", {"present.abc", "missing.abc"}, "\n",
-       ">>> Inputfile missing.abc does not exist!\n" + kPause},
+      {"the last name wins, and that is said", {"present.abc", "missing.abc"}, "\n",
+       ">>> Inputfile missing.abc does not exist!\n" + kPause,
+       "brevane: 2 files given; only the last one, missing.abc, is converted\n"},
       {"empty answer to the prompt", {}, "\n", "ABC File: >>> Inputfile  does not exist!\n" + kPause},
       {"end of input at the prompt", {}, "", "ABC File: >>> Inputfile  does not exist!\n" + kPause},
       {"the answer is used as typed", {}, " missing.abc \n\n",
@@ -64,7 +66,7 @@ TEST(Program, TranscriptsWithoutConversion) {
     ::mkdir((d / "folder.abc").c_str(), 0755);
     ProgramRun r = run_brevane(c.args, c.input, d.path());
     EXPECT_EQ(r.out, kBanner + c.expected) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(d.list(), (std::vector<std::string>{"folder.abc", "present.abc"})) << c.what;
   }

@@ -1,6 +1,7 @@
 // The Windows program under Wine, in the ways of Windows: names with drive
 // letters and backslashes, names in any script, a line typed with CR LF, an
-// older score that is read-only, and a console window.  Run by
+// older score that is read-only, two runs replacing one score at once, and a
+// console window.  Run by
 // make windows-test; skipped for the Linux program.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/ProgramRun.h"
 
@@ -91,6 +93,46 @@ TEST(WindowsProgram, TypedLineEndIsCarriageReturnAndLineFeed) {
   EXPECT_TRUE(d.exists("present.cap"));
 }
 
+TEST(WindowsProgram, NameInDoubleQuotesAtThePrompt) {
+  // As "Copy as path" gives it, or a file dragged into the console.
+  SKIP_UNLESS_WINDOWS();
+  TempDir d;
+  d.write("tune name.abc", kTune);
+  const std::string full = windows_name(d / "tune name.abc");
+  const struct {
+    std::string typed;
+    std::string expected;  // standard output after the prompt
+  } cases[] = {
+      {"\"tune name.abc\"", kTuneConsole + created_line("tune name.cap")},
+      {"\"" + full + "\"", kTuneConsole + created_line(windows_name(d / "tune name.cap"))},
+      {"\"tune name.abc", ">>> Inputfile \"tune name.abc does not exist!\n"},
+      {"tune name.abc\"", ">>> Inputfile tune name.abc\" does not exist!\n"},
+      {"\"", ">>> Inputfile \" does not exist!\n"},
+      {"\"\"", ">>> Inputfile  does not exist!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ProgramRun r = run_brevane({}, c.typed + "\r\n\r\n", d.path());
+    EXPECT_EQ(r.out, kBanner + "ABC File: " + c.expected + kPause);
+    EXPECT_EQ(r.err, "");
+  }
+  // A name given as an argument has lost its quotes to the command line.
+  EXPECT_EQ(run_brevane({"\"tune name.abc\""}, "\n", d.path()).out,
+            kBanner + ">>> Inputfile \"tune name.abc\" does not exist!\n" + kPause);
+}
+
+TEST(WindowsProgram, PipedNameInTheConsolesCodePage) {
+  // cmd's `echo Café.abc | brevane` writes the name in the console's code
+  // page; Wine's, without a console, is the OEM one, 437, where é is 82.
+  SKIP_UNLESS_WINDOWS();
+  TempDir d;
+  d.write("Caf\xC3\xA9.abc", kTune);
+  ProgramRun r = run_brevane({}, "Caf\x82.abc\r\n\r\n", d.path());
+  EXPECT_EQ(r.out, kBanner + "ABC File: " + kTuneConsole + created_line("Caf\xC3\xA9.cap") + kPause);
+  EXPECT_TRUE(d.exists("Caf\xC3\xA9.cap"));
+  // A name in UTF-8 stays UTF-8 (NamesInAnyScript).
+}
+
 TEST(WindowsProgram, ReadOnlyOlderScoreStaysAsItWas) {
   SKIP_UNLESS_WINDOWS();
   TempDir d;
@@ -103,6 +145,27 @@ TEST(WindowsProgram, ReadOnlyOlderScoreStaysAsItWas) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(d.read("t.cap"), "the score of yesterday");
   EXPECT_EQ(d.list(), (std::vector<std::string>{"t.abc", "t.cap"}));
+}
+
+TEST(WindowsProgram, TwoConversionsOfOneFileAtOnce) {
+  // Two runs that replace the same score at the same moment: each may find
+  // the other's check or replace in its way for an instant.
+  SKIP_UNLESS_WINDOWS();
+  TempDir d;
+  d.write("small.abc", kTune);
+  for (int pair = 0; pair < 24; ++pair) {
+    SCOPED_TRACE(pair);
+    ProgramRun first;
+    std::thread other([&] { first = run_brevane({"/D", "small.abc"}, "", d.path()); });
+    ProgramRun second = run_brevane({"/D", "small.abc"}, "", d.path());
+    other.join();
+    for (const ProgramRun* r : {&first, &second}) {
+      EXPECT_NE(r->out.find(created_line("small.cap")), std::string::npos) << r->out;
+      EXPECT_EQ(r->err, "");
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"small.abc", "small.cap"}));
 }
 
 TEST(WindowsProgram, ConsoleWindowShowsNamesAsTyped) {
@@ -120,6 +183,22 @@ TEST(WindowsProgram, ConsoleWindowShowsNamesAsTyped) {
   EXPECT_NE(shown.find("Converts ABC tune files into score files."), std::string::npos) << shown;
   EXPECT_NE(shown.find(">>> Capella file created: " + name + ".cap"), std::string::npos) << shown;
   EXPECT_TRUE(d.exists(name + ".cap"));
+}
+
+TEST(WindowsProgram, ConsoleWindowShowsLatin1LinesAsWindows1252) {
+  // A tune book in Latin-1: its lines are no UTF-8, and show as the
+  // Windows-1252 they almost always are, not as U+FFFD.
+  SKIP_UNLESS_WINDOWS();
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  TempDir d;
+  d.write("latin.abc", "X:1\nT:Caf\xE9 \x80 \x93" "Air\x94\nK:C\nabc|\n");
+  const std::string cmd = "cd '" + d.path() + "' && script -qec \"'" + program_under_test() +
+                          "' /D latin.abc\" /dev/null < /dev/null > console.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string shown = d.read("console.txt");
+  // The echo of the title line: é, the euro sign and curly quotes.
+  EXPECT_NE(shown.find("T:Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9C" "Air\xE2\x80\x9D"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(">>> Capella file created: latin.cap"), std::string::npos) << shown;
 }
 
 }  // namespace

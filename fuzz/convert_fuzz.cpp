@@ -13,16 +13,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view abc(reinterpret_cast<const char*>(data), size);
-  brevane::MemorySink console;
-  try {
-    brevane::ScoreData score;
-    brevane::MemorySource source(abc);
-    brevane::Warnings warnings;
-    brevane::read_abc(score, source, {}, console, warnings);
-    brevane::MemorySink out;
-    brevane::write_score(score, out);
-  } catch (const brevane::ConversionError&) {
-    // a clean failure: the program reports it with the four error lines
+  // The plain reading and the extended one (/X).
+  for (bool extended : {false, true}) {
+    brevane::MemorySink console;
+    try {
+      brevane::ScoreData score;
+      brevane::MemorySource source(abc);
+      brevane::Warnings warnings;
+      brevane::read_abc(score, source, {.extended = extended}, console, warnings);
+      brevane::MemorySink out;
+      brevane::write_score(score, out);
+    } catch (const brevane::ConversionError&) {
+      // a clean failure: the program reports it with the four error lines
+    }
   }
   return 0;
 }

@@ -168,6 +168,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   check(only_tune_lines(console1.bytes()), "the console holds only empty, X: and Title: lines");
 
+  // The extended reading, which holds each tune until its end, converts the
+  // same way twice, and its tune lines are those of the plain reading.
+  brevane::MemorySink console_x1, console_x2;
+  const ConversionResult x1 = brevane::try_convert_abc(abc, {.extended = true}, console_x1);
+  const ConversionResult x2 = brevane::try_convert_abc(abc, {.extended = true}, console_x2);
+  check(same(x1, x2), "the extended reading converts the same input the same way twice");
+  if (x1.ok && first.ok) check(console_x1.bytes() == console1.bytes(), "the extended reading prints the same tune lines");
+  if (x1.ok) {
+    check(x1.score.compare(0, 8, "cap3-v:a") == 0, "an extended score begins with the magic");
+    check(x1.score.compare(x1.score.size() - kTail.size(), kTail.size(), kTail) == 0,
+          "an extended score ends with 00 00 00 00");
+  }
+
   if (first.ok) {
     const std::string& s = first.score;
     check(s.size() >= kHead.size() + 1 + kTail.size(), "a score holds at least 273 bytes");

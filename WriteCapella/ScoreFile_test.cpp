@@ -61,7 +61,7 @@ TEST(ScoreFile, ScoreWithoutSystemsIs273Bytes) {
 
 TEST(ScoreFile, LayoutBlockIs134BytesAndStaveLayoutsAre25) {
   Writer t;
-  t.w.write_score_layout();
+  t.w.write_score_layout(t.score.tree());
   EXPECT_EQ(t.sink.size(), 134u);
   t.sink.take();
   t.w.write_staff_layout(2);
@@ -146,6 +146,7 @@ TEST(ScoreFile, SeveralStavesAndVoices) {
   s.add_staff(130);
   s.current_staff()->meter_numerator = 6;
   s.current_staff()->meter_denominator = 8;
+  s.current_staff()->layout = 2;  // the byte after the meter
   s.add_clef(Clef::Bass);
   t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " +
@@ -153,7 +154,7 @@ TEST(ScoreFile, SeveralStavesAndVoices) {
                                 " 56 04 03 00 0C 00 00 00 02"
                                 "   43 0A 01 01 00 00 01  05 00 00 01"
                                 "   43 0A 01 01 00 00 01  03 00 00 07"
-                                " 56 06 04 00 80 82 00 00 00 00 01"
+                                " 56 06 04 02 80 82 00 00 00 00 01"
                                 "   43 0A 01 01 00 00 01  02 00 00 5A") +
                            " " + kTail);
 }

@@ -137,7 +137,7 @@ void ScoreWriter::write_score_layout(const Score& score) {
   for (const StaffBracket& b : score.brackets) {
     write_integer(b.from);
     write_integer(b.to);
-    write_bool(b.brace);
+    write_byte(b.brace ? 1 : 0);
   }
 }
 

@@ -209,8 +209,8 @@ void ScoreWriter::write_clef(Clef clef) {
 void ScoreWriter::write_note_object(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
   // Most objects are one plain note: no grace, tuplet, drawing object, beam,
-  // articulation, tie or syllable, and a length that has a duration code.  Its eight bytes
-  // are the same as the general path below writes for it.
+  // articulation, tie or syllable, and a length that has a duration code.
+  // Its eight bytes are the same as the general path below writes for it.
   if (o->kind == NoteObjectKind::Chord && o->notes.count == 1 && !o->is_grace && o->tuplet <= 0 &&
       o->draw_objects.count <= 0 && o->beam_mode <= 0 && o->articulation <= 0 && o->tie == 0 &&
       o->syllables == nullptr && static_cast<uint16_t>(o->length) < LengthTable::kLengths) {

@@ -1,5 +1,6 @@
 // The font table (a font record at a font's first use in the file, a
-// one-byte reference afterwards) and the drawing objects of a rest or chord.
+// one-byte reference afterwards) and the drawing objects of a rest or chord:
+// texts, slurs, repeat endings, tuplet brackets, wedges and trill lines.
 #include <string>
 
 #include "../ScoreData/Failure.h"
@@ -40,6 +41,11 @@ void ScoreWriter::put_font_record(Record& r, Font font) {
     return;
   }
   fonts_.define(font);
+  put_font_fields(r, font);
+}
+
+void ScoreWriter::put_font_fields(Record& r, Font font) {
+  if (font > Font::Last) fail("cannot write font " + std::to_string(number_of(font)));
   const FontProperties& f = kFonts[number_of(font)];
 
   r.byte(0);  // a font record follows
@@ -135,6 +141,51 @@ void ScoreWriter::write_tuplet_bracket(int16_t number) {
   r.byte(narrow_to_byte(number, "tuplet bracket number"));
 }
 
+namespace {
+
+// The most notes a wedge or trill line spans: the head word holds them in
+// its low twelve bits.
+constexpr int16_t kMaxSpan = 4095;
+
+// The head word of a wedge or trill line over `span` following notes (at
+// least one: a reader drops a line that ends where it begins).
+uint16_t span_word(int16_t span, const char* what) {
+  if (span < 1 || span > kMaxSpan) fail(std::string(what) + " over " + std::to_string(span) + " notes");
+  return static_cast<uint16_t>(kDrawObjectWord + span);
+}
+
+// How far a wedge or trill line reaches to the right: two staff spaces per
+// note spanned, as far as a compact integer goes.  Readers find its end by
+// the span; the notation program draws it so.
+int16_t span_width(int16_t span) { return static_cast<int16_t>(span < 500 ? 64 * span : 32000); }
+
+}  // namespace
+
+void ScoreWriter::write_wedge(int16_t span, bool decrescendo) {
+  const uint16_t word = span_word(span, "wedge");
+  Record r(*out_, 32);
+  draw_object_head(r, DrawObjectKind::Wedge, word);
+  // Below the staff: from the note to the end, a line of width 1, opening
+  // to a height of 24 (three quarters of a staff space).
+  r.point(0, 200);
+  r.point(span_width(span), 200);
+  r.byte(0);  // colour
+  r.byte(1);
+  r.byte(static_cast<uint8_t>(24 + (decrescendo ? 0x80 : 0)));
+}
+
+void ScoreWriter::write_trill_line(int16_t span) {
+  const uint16_t word = span_word(span, "trill line");
+  Record r(*out_, 32);
+  draw_object_head(r, DrawObjectKind::Trill, word);
+  // Above the staff, from the note to the end, with the "tr" sign.
+  r.integer(0);
+  r.integer(span_width(span));
+  r.integer(-100);
+  r.byte(0);  // colour
+  r.byte(1);
+}
+
 void ScoreWriter::write_draw_objects(const NoteObject* o) {
   const int16_t count = o->draw_objects.count;
   if (count > 255) fail("more than 255 drawing objects on one note");
@@ -152,6 +203,12 @@ void ScoreWriter::write_draw_objects(const NoteObject* o) {
         break;
       case DrawObjectKind::TupletBracket:
         write_tuplet_bracket(d->tuplet_number);
+        break;
+      case DrawObjectKind::Wedge:
+        write_wedge(d->slur_span, d->decrescendo);
+        break;
+      case DrawObjectKind::Trill:
+        write_trill_line(d->slur_span);
         break;
       default:
         fail("cannot write a drawing object of kind " + std::to_string(number_of(d->kind)));

@@ -175,6 +175,48 @@ TEST(BracketRecord, NumberAbove8192FailsBeforeTheRecord) {
   EXPECT_EQ(t.sink.size(), 0u);
 }
 
+TEST(WedgeRecord, BelowTheStaffOverTheNotesItSpans) {
+  // The span in the head word; the line from (0, 200) two staff spaces per
+  // note to the right, colour 0, width 1; height 24, 0x80 where it closes.
+  struct Case {
+    int16_t span;
+    bool decrescendo;
+    const char* hex;
+  } cases[] = {
+      {2, false, "0B 00 00 00 3E 00 02 E0 00 80 C8 00 80 80 00 80 C8 00 00 01 18"},
+      {3, true, "0B 00 00 00 3E 00 03 E0 00 80 C8 00 80 C0 00 80 C8 00 00 01 98"},
+      {1, false, "0B 00 00 00 3E 00 01 E0 00 80 C8 00 40 80 C8 00 00 01 18"},
+      {499, false, "0B 00 00 00 3E 00 F3 E1 00 80 C8 00 80 C0 7C 80 C8 00 00 01 18"},
+      {500, true, "0B 00 00 00 3E 00 F4 E1 00 80 C8 00 80 00 7D 80 C8 00 00 01 98"},
+      {4095, false, "0B 00 00 00 3E 00 FF EF 00 80 C8 00 80 00 7D 80 C8 00 00 01 18"},
+  };
+  for (const Case& c : cases) {
+    Writer t;
+    t.w.write_wedge(c.span, c.decrescendo);
+    EXPECT_EQ(t.bytes(), c.hex) << "span " << c.span;
+  }
+}
+
+TEST(TrillLineRecord, AboveTheStaffWithTheTrillSign) {
+  Writer t;
+  t.w.write_trill_line(1);
+  EXPECT_EQ(t.bytes(), "0F 00 00 00 3E 00 01 E0 00 40 9C 00 01");
+  t.sink.take();
+  t.w.write_trill_line(4095);
+  EXPECT_EQ(t.bytes(), "0F 00 00 00 3E 00 FF EF 00 80 00 7D 9C 00 01");
+}
+
+TEST(WedgeRecord, ASpanOutside1To4095FailsBeforeTheRecord) {
+  // A reader drops a line that ends on the note it begins on, and the head
+  // word holds twelve bits of span.
+  for (int16_t span : {0, -1, 4096, 8191}) {
+    Writer t;
+    EXPECT_EQ(reason_of([&] { t.w.write_wedge(span, false); }), "wedge over " + std::to_string(span) + " notes");
+    EXPECT_EQ(reason_of([&] { t.w.write_trill_line(span); }), "trill line over " + std::to_string(span) + " notes");
+    EXPECT_EQ(t.sink.size(), 0u);
+  }
+}
+
 TEST(TextRecord, FirstUseOfAFontWritesItsRecordThenItsNumber) {
   Writer t;
   t.w.write_font(Font::Times12);  // fonts 1 and 2, as the score file defines them
@@ -251,6 +293,20 @@ TEST(DrawObjectArray, EachKindTakesItsOwnField) {
   EXPECT_EQ(d.t.bytes(),
             "02 0C 00 00 00 3E 00 00 E0 CE 80 96 00 80 70 FF 00 01 22 "
             "03 00 00 00 3E 00 00 E0 FB 05 01 01 02 48 69");
+}
+
+TEST(DrawObjectArray, WedgesAndTrillLinesTakeTheSpanAndTheirDirection) {
+  Drawn d;
+  DrawObject* wedge = d.add(DrawObjectKind::Wedge);
+  wedge->slur_span = 3;
+  wedge->decrescendo = true;
+  d.add(DrawObjectKind::Trill)->slur_span = 1;
+  d.add(DrawObjectKind::Wedge)->slur_span = 1;
+  d.t.w.write_draw_objects(d.note());
+  EXPECT_EQ(d.t.bytes(),
+            "03 0B 00 00 00 3E 00 03 E0 00 80 C8 00 80 C0 00 80 C8 00 00 01 98 "
+            "0F 00 00 00 3E 00 01 E0 00 40 9C 00 01 "
+            "0B 00 00 00 3E 00 01 E0 00 80 C8 00 40 80 C8 00 00 01 18");
 }
 
 TEST(DrawObjectArray, CountByteIsTheQueueCountAndTheWalkFollowsNext) {

@@ -15,8 +15,9 @@ namespace {
 // (256, bit 8) is 0, a half 1 ... a 256th (1) 8; a double whole (512) is 9.
 constexpr uint8_t kDurationCodes[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
 
-// The most bytes a rest or chord writes besides its drawing objects (a chord
-// of eight notes: 2 + 3 + 6 + 1 + 16), and a staff sign.
+// The most bytes a rest or chord writes besides its drawing objects and
+// its syllables (a chord of eight notes: 2 + 3 + 7 + 1 + 16), and a staff
+// sign.
 constexpr size_t kNoteRoom = 32;
 
 // The failures, out of line: the writing code stays small.
@@ -92,17 +93,25 @@ BREVANE_INLINE void put_durational(Record& r, const NoteObject* o, Draw draw) {
   }
 }
 
-BREVANE_INLINE void put_chord_part(Record& r, const NoteObject* chord) {
+// The chord's own part, written into the record `r`: the flags and what
+// they announce, in the order of their bits, then the notes; `verses`
+// writes the syllables when the chord has any.
+template <typename Verses>
+BREVANE_INLINE void put_chord_part(Record& r, const NoteObject* chord, Verses verses) {
   // The fields are read before any byte is stored (a store could alias them).
   const bool grace = chord->is_grace;
   const int16_t beam = chord->beam_mode;
   const int16_t articulation = chord->articulation;
+  const uint8_t tie = chord->tie;
+  const Syllable* syllables = chord->syllables;
   const ChordNotes& notes = chord->notes;
   const int count = notes.count;
   int flags = 0;
   if (grace) flags += 4;
   if (beam > 0) flags += 1;
   if (articulation > 0) flags += 8;
+  if (tie != 0) flags += 16;
+  if (syllables != nullptr) flags += 64;
   r.byte(static_cast<uint8_t>(flags));
   if (flags & 1) r.byte(narrow_to_byte(beam, "beam code"));
   if (flags & 4) {
@@ -112,6 +121,12 @@ BREVANE_INLINE void put_chord_part(Record& r, const NoteObject* chord) {
   if (flags & 8) {
     r.byte(0);
     r.byte(narrow_to_byte(articulation, "articulation code"));
+  }
+  if (flags & 16) r.byte(tie);
+  if (flags & 64) {
+    r.suspend();
+    verses(syllables);
+    r.resume(kNoteRoom);
   }
   if (count == 0) {  // the empty chord "[]": one note, pitch 0, accidental 0
     r.uinteger(1);
@@ -154,7 +169,27 @@ void ScoreWriter::write_rest(const NoteObject* rest) {
 void ScoreWriter::write_chord(const NoteObject* chord) {
   Record r(*out_, kNoteRoom);
   put_durational(r, chord, [this](const NoteObject* d) { write_draw_objects(d); });
-  put_chord_part(r, chord);
+  put_chord_part(r, chord, [this](const Syllable* s) { write_verses(s); });
+}
+
+void ScoreWriter::write_verses(const Syllable* first) {
+  // One slot per verse up to the last one the chord has: the verses come
+  // in their order, each at most once.  Nothing is written when they do not.
+  int last = -1;
+  for (const Syllable* s = first; s != nullptr; s = s->next) {
+    if (s->verse <= last)
+      fail("syllable of verse " + std::to_string(s->verse) + (s->verse < 0 ? " on a chord" : " out of order on a chord"));
+    last = s->verse;
+  }
+  write_unsigned(checked_int16(last + 1, "number of verses"));
+  int slot = 0;
+  for (const Syllable* s = first; s != nullptr; s = s->next, ++slot) {
+    for (; slot < s->verse; ++slot) write_byte(0);  // a verse without a syllable here
+    // Present; a text follows, the hyphen and the extender where it has them.
+    write_byte(1);
+    write_byte(static_cast<uint8_t>(16 + (s->hyphen ? 4 : 0) + (s->extender ? 2 : 0)));
+    write_string(s->text);
+  }
 }
 
 void ScoreWriter::write_meter(int16_t numerator, int16_t denominator, bool alla_breve) {
@@ -173,12 +208,12 @@ void ScoreWriter::write_clef(Clef clef) {
 
 void ScoreWriter::write_note_object(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
-  // Most objects are one plain note: no grace, tuplet, drawing object, beam
-  // or articulation, and a length that has a duration code.  Its eight bytes
-  // are the same as the general path below writes for it.
+  // Most objects are one plain note: no grace, tuplet, drawing object, beam,
+  // articulation, tie or syllable, and a length that has a duration code.
+  // Its eight bytes are the same as the general path below writes for it.
   if (o->kind == NoteObjectKind::Chord && o->notes.count == 1 && !o->is_grace && o->tuplet <= 0 &&
-      o->draw_objects.count <= 0 && o->beam_mode <= 0 && o->articulation <= 0 &&
-      static_cast<uint16_t>(o->length) < LengthTable::kLengths) {
+      o->draw_objects.count <= 0 && o->beam_mode <= 0 && o->articulation <= 0 && o->tie == 0 &&
+      o->syllables == nullptr && static_cast<uint16_t>(o->length) < LengthTable::kLengths) {
     const LengthCode lc = kLengthTable.of[o->length];
     r.byte(number_of(NoteObjectKind::Chord));
     r.byte(0);
@@ -200,7 +235,7 @@ void ScoreWriter::write_note_object(const NoteObject* o) {
       return;
     case NoteObjectKind::Chord:
       put_durational(r, o, draw);
-      put_chord_part(r, o);
+      put_chord_part(r, o, [this](const Syllable* s) { write_verses(s); });
       return;
     case NoteObjectKind::Clef:
       r.byte(0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -215,6 +216,95 @@ TEST(Rest, RestWithATextAndInATuplet) {
   t.score.last_note_object()->tuplet = 3;
   t.w.write_note_object(t.score.last_note_object());
   EXPECT_EQ(t.bytes(), "00 00 00 64 03 01 03 00 00 00 3E 00 00 E0 00 00 00 01 02 48 69 00");
+}
+
+TEST(Chord, TieByteAsTheScoreHasIt) {
+  // 2 tied to the next chord, 1 tied from the previous one, 3 both.
+  for (auto [tie, hex] : {std::pair{2, "01 00 00 02 10 02 01 05 10"}, std::pair{1, "01 00 00 02 10 01 01 05 10"},
+                          std::pair{3, "01 00 00 02 10 03 01 05 10"}, std::pair{0, "01 00 00 02 00 01 05 10"}}) {
+    Writer t;
+    t.score.add_chord(one_note(), 64, false).tie = static_cast<uint8_t>(tie);
+    t.w.write_note_object(t.score.last_note_object());
+    EXPECT_EQ(t.bytes(), hex) << "tie " << tie;
+  }
+}
+
+// A chord of one note with the syllables given as verse, text, hyphen,
+// extender; its record.
+struct Verse {
+  int16_t verse;
+  std::string text;
+  bool hyphen = false;
+  bool extender = false;
+};
+Writer& sung(Writer& t, std::initializer_list<Verse> verses) {
+  NoteObject& chord = t.score.add_chord(one_note(), 64, false);
+  for (const Verse& v : verses) {
+    Syllable& s = t.score.add_syllable(chord);
+    s.verse = v.verse;
+    s.text = v.text;
+    s.hyphen = v.hyphen;
+    s.extender = v.extender;
+  }
+  return t;
+}
+
+TEST(Chord, SyllablesAreVerseRecordsWithASlotForEveryVerseUpToTheLast) {
+  struct Case {
+    std::initializer_list<Verse> verses;
+    const char* verses_hex;  // between the flags and the notes
+  } cases[] = {
+      {{{0, "la"}}, "01  01 10 02 6C 61"},
+      {{{0, "Hel", true}}, "01  01 14 03 48 65 6C"},
+      {{{0, "so", false, true}}, "01  01 12 02 73 6F"},
+      {{{0, "so", true, true}}, "01  01 16 02 73 6F"},
+      {{{0, ""}}, "01  01 10 00"},
+      {{{1, "b"}}, "02  00  01 10 01 62"},
+      {{{0, "a"}, {2, "c"}}, "03  01 10 01 61  00  01 10 01 63"},
+      {{{0, "a", true}, {1, "b"}, {2, "c", false, true}}, "03  01 14 01 61  01 10 01 62  01 12 01 63"},
+  };
+  for (const Case& c : cases) {
+    Writer t;
+    sung(t, c.verses).w.write_note_object(t.score.last_note_object());
+    EXPECT_EQ(t.bytes(), testing::norm(std::string("01 00 00 02 40 ") + c.verses_hex + " 01 05 10"));
+  }
+}
+
+TEST(Chord, ASyllableIsCutAt255Bytes) {
+  Writer t;
+  sung(t, {{0, std::string(300, 'a')}}).w.write_note_object(t.score.last_note_object());
+  std::string a255;
+  for (int i = 0; i < 255; ++i) a255 += " 61";
+  EXPECT_EQ(t.bytes(), "01 00 00 02 40 01 01 10 FE FF 00" + a255 + " 01 05 10");
+}
+
+TEST(Chord, SyllablesOutOfVerseOrderFailBeforeTheirCount) {
+  struct Case {
+    std::initializer_list<Verse> verses;
+    const char* reason;
+  } cases[] = {
+      {{{1, "b"}, {0, "a"}}, "syllable of verse 0 out of order on a chord"},
+      {{{1, "b"}, {1, "c"}}, "syllable of verse 1 out of order on a chord"},
+      {{{-1, "x"}}, "syllable of verse -1 on a chord"},
+  };
+  for (const Case& c : cases) {
+    Writer t;
+    sung(t, c.verses);
+    EXPECT_EQ(reason_of([&] { t.w.write_note_object(t.score.last_note_object()); }), c.reason);
+    EXPECT_EQ(t.bytes(), "01 00 00 02 40");
+  }
+}
+
+TEST(Chord, ChordFlagsInTheOrderOfTheirBits) {
+  // Beam (1), stem up of a grace (4), articulation (8), tie (16), verses (64).
+  Writer t;
+  NoteObject& chord = t.score.add_chord(one_note(), 32, true);
+  chord.beam_mode = 2;
+  chord.articulation = 5;
+  chord.tie = 3;
+  t.score.add_syllable(chord).text = "la";
+  t.w.write_note_object(&chord);
+  EXPECT_EQ(t.bytes(), "01 00 14 03 5D 02 01 00 00 05 03 01 01 10 02 6C 61 01 05 10");
 }
 
 TEST(Chord, TheEmptyChordIsOneNoteOfPitchZero) {

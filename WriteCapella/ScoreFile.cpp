@@ -1,7 +1,9 @@
-// The whole score file: header, the fixed score layout and score
-// settings blocks, every system with its staves, voices and note objects, and
-// the tail.
+// The whole score file: header, the score layout block (its staff layouts
+// and brackets) and the score settings block (the page's texts), every
+// system with its staves, voices and note objects, and the tail.
+#include <bit>
 #include <string>
+#include <vector>
 
 #include "../ScoreData/Failure.h"
 #include "WriteCapella.h"
@@ -35,13 +37,47 @@ void ScoreWriter::close() {
 }
 
 void ScoreWriter::write_score(const Score& score) {
-  write_head();
+  note_layouts(score);
+  write_head(score);
   write_system_count(score.systems.count);
   for_each_counted(score.systems, [this](const System* s) { write_system(s); });
   write_tail();
 }
 
-void ScoreWriter::write_head() {
+int ScoreWriter::LayoutSet::highest() const {
+  for (int w = 3; w >= 0; --w)
+    if (bits[w] != 0) return 64 * w + std::bit_width(bits[w]) - 1;
+  return -1;
+}
+
+void ScoreWriter::note_layouts(const Score& score) {
+  for_each_counted(score.systems, [this](const System* s) {
+    for_each_counted(s->staves, [this](const Staff* t) { layouts_taken_.add(t->layout); });
+  });
+}
+
+namespace {
+
+// The staff layouts of a score: three plain ones unless the score has its own.
+int16_t layout_count(const Score& score) {
+  return score.staff_layouts.empty() ? 3 : checked_int16(score.staff_layouts.size(), "number of staff layouts");
+}
+
+}  // namespace
+
+void ScoreWriter::write_head(const Score& score) {
+  // A reader crashes on a staff whose layout the head does not hold, and on
+  // a bracket beyond the layouts: such a score is never written.
+  const int16_t layouts = layout_count(score);
+  checked_int16(score.brackets.size(), "number of brackets");
+  if (const int taken = layouts_taken_.highest(); taken >= layouts)
+    fail("a staff takes staff layout " + std::to_string(taken) + " of a score with " + std::to_string(layouts) +
+         " staff layouts");
+  for (const StaffBracket& b : score.brackets)
+    if (b.from < 0 || b.to < b.from || b.to >= layouts)
+      fail("bracket over staff layouts " + std::to_string(b.from) + " to " + std::to_string(b.to) +
+           " of a score with " + std::to_string(layouts) + " staff layouts");
+
   out_->write("cap3-v:a", 8);
   write_string("Brevane V0.1");
   write_string("");
@@ -49,18 +85,23 @@ void ScoreWriter::write_head() {
   write_unsigned(75);
   write_unsigned(16);
   write_byte(1);
-  write_score_layout();
+  write_score_layout(score);
+  write_settings(score);
+}
 
-  // Score settings.
-  static constexpr char kSettings[] = {49, 29, '\x94', 55, 0, 0, 0, 0, 2, 0, 1, 0, 16};
-  out_->write(kSettings, sizeof kSettings);
-  write_bool(false);
-  write_byte(0);
-  write_byte(2);
-  write_byte(7);
-  write_font(Font::Times10);
-  write_unsigned(1);
-  for (int i = 0; i < 4; ++i) write_unsigned(2000);
+void ScoreWriter::number_head_fonts() {
+  if (fonts_.count() != 0) fail("the head's fonts are numbered after other fonts");
+  fonts_.define(Font::Times12);
+  fonts_.define(Font::Times10);
+}
+
+void ScoreWriter::write_head_font(Font font, int16_t number) {
+  // The head's fonts are the file's first two: always records, whether the
+  // head comes first or its fonts were numbered before the systems.
+  const int16_t known = fonts_.number(font);
+  if ((known > 0 ? known : fonts_.define(font)) != number) fail("the head's fonts are numbered after other fonts");
+  Record r(*out_, kFontRoom);
+  put_font_fields(r, font);
 }
 
 void ScoreWriter::write_system_count(int16_t count) { write_unsigned(count); }
@@ -70,7 +111,7 @@ void ScoreWriter::write_tail() {
   write_word(0);
 }
 
-void ScoreWriter::write_score_layout() {
+void ScoreWriter::write_score_layout(const Score& score) {
   write_integer(120);
   write_integer(180);
   write_integer(4);
@@ -80,13 +121,27 @@ void ScoreWriter::write_score_layout() {
   write_byte(2);
   write_bool(false);
   write_integer(3);
-  write_font(Font::Times12);
-  write_unsigned(3);
-  for (int16_t n = 1; n <= 3; ++n) write_staff_layout(n);
-  write_unsigned(0);
+  write_head_font(Font::Times12, 1);
+  const std::vector<StaffLayout>& layouts = score.staff_layouts;
+  const int16_t count = layout_count(score);
+  write_unsigned(count);
+  for (int16_t n = 1; n <= count; ++n) {
+    if (layouts.empty()) {
+      write_staff_layout(n);
+    } else {
+      const StaffLayout& l = layouts[static_cast<size_t>(n - 1)];
+      write_staff_layout(n, l.name, l.abbreviation);
+    }
+  }
+  write_unsigned(checked_int16(score.brackets.size(), "number of brackets"));
+  for (const StaffBracket& b : score.brackets) {
+    write_integer(b.from);
+    write_integer(b.to);
+    write_byte(b.brace ? 1 : 0);
+  }
 }
 
-void ScoreWriter::write_staff_layout(int16_t number) {
+void ScoreWriter::write_staff_layout(int16_t number, std::string_view name, std::string_view abbreviation) {
   write_byte(1);
   write_byte(2);
   write_bool(false);
@@ -101,7 +156,45 @@ void ScoreWriter::write_staff_layout(int16_t number) {
   write_integer(80);
   write_integer(0);
   write_string("Stave " + std::to_string(number));
-  for (int i = 0; i < 4; ++i) write_string("");
+  write_string(name);
+  write_string(abbreviation);
+  write_string("");
+  write_string("");
+}
+
+void ScoreWriter::write_settings(const Score& score) {
+  // Beam slopes; no extra bytes, no gallery objects and no gallery names.
+  static constexpr char kBeams[] = {49, 29, '\x94', 55, 0, 0, 0};
+  out_->write(kBeams, sizeof kBeams);
+
+  // The background chord, whose drawing objects belong to the page: the
+  // title, centred (alignment 1), the composer on the right (2) and the
+  // lyricist on the left (0), those the score has.
+  const PageTexts& page = score.page;
+  struct PageText {
+    const std::string& text;
+    int16_t align;
+    int16_t dy;
+  } const texts[] = {{page.title, 1, 0}, {page.composer, 2, 40}, {page.lyricist, 0, 40}};
+  int16_t count = 0;
+  for (const PageText& t : texts) count += t.text.empty() ? 0 : 1;
+  write_byte(0);
+  write_byte(count > 0 ? 2 + 64 : 2);  // a quarter, with drawing objects where there are texts
+  if (count > 0) {
+    write_unsigned(count);
+    for (const PageText& t : texts)
+      if (!t.text.empty()) write_text(t.text, Font::Times12, t.align, 0, t.dy);
+  }
+  static constexpr char kChord[] = {0, 1, 0, 16};  // no chord flags; one note, pitch 0, no alteration
+  out_->write(kChord, sizeof kChord);
+
+  write_bool(false);
+  write_byte(0);
+  write_byte(2);
+  write_byte(7);
+  write_head_font(Font::Times10, 2);
+  write_unsigned(1);
+  for (int i = 0; i < 4; ++i) write_unsigned(2000);
 }
 
 void ScoreWriter::write_system(const System* s) {
@@ -118,15 +211,20 @@ void ScoreWriter::write_system(const System* s) {
     r.byte(18);
     r.uinteger(s->staves.count);
   }
+  system_layouts_ = LayoutSet();
   for_each_counted(s->staves, [this](const Staff* t) { write_staff(t); });
 }
 
 void ScoreWriter::write_staff(const Staff* s) {
+  const uint8_t layout = s->layout;
+  if (system_layouts_.has(layout)) fail("two staves of one system take staff layout " + std::to_string(layout));
+  system_layouts_.add(layout);
+  layouts_taken_.add(layout);
   {
     Record r(*out_, 16);
     r.byte(86);  // 'V'
     put_meter(r, s->meter_numerator, s->meter_denominator, s->alla_breve);
-    r.byte(0);
+    r.byte(layout);
     r.integer(s->top_distance, "distance above a staff");
     r.integer(0);
     r.byte(0);

@@ -1,7 +1,9 @@
 // The whole file, byte for byte.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "WriteCapella/Writer_testutil.h"
 
@@ -61,7 +63,7 @@ TEST(ScoreFile, ScoreWithoutSystemsIs273Bytes) {
 
 TEST(ScoreFile, LayoutBlockIs134BytesAndStaveLayoutsAre25) {
   Writer t;
-  t.w.write_score_layout();
+  t.w.write_score_layout(t.score.tree());
   EXPECT_EQ(t.sink.size(), 134u);
   t.sink.take();
   t.w.write_staff_layout(2);
@@ -96,6 +98,227 @@ TEST(ScoreFile, TheSystemExample) {
   build_example_system(t.score);
   t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " + kExampleSystem + " " + kTail);
+}
+
+TEST(ScoreFile, StaffLayoutWithThePartsNames) {
+  Writer t;
+  t.w.write_staff_layout(1, "Violin", "Vl.");
+  EXPECT_EQ(t.bytes(), norm("01 02 00 04 06 00 03 07 58 00 00 50 00  07 53 74 61 76 65 20 31"
+                            "  06 56 69 6F 6C 69 6E  03 56 6C 2E  00 00"));
+}
+
+// The parts of an extended score outside its systems: two named staff
+// layouts under a brace, and the page's title, composer and lyricist.
+void set_parts(Score& parts) {
+  parts.staff_layouts = {{"Violin", "Vl."}, {"Cello", "Vc."}};
+  parts.brackets = {{0, 1, true}};
+  parts.page = {"Song", "Bach", "Poet"};
+}
+
+const std::string kTimes12 = norm(R"(
+  00 E0 2E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 01 00 00 00 00 00 00 03 02 00 02 00
+    0F 54 69 6D 65 73 20 4E 65 77 20 52 6F 6D 61 6E)");
+const std::string kTimes10 = norm(R"(
+  00 10 27 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 01 00 00 00 00 00 00 03 02 00 02 00
+    0F 54 69 6D 65 73 20 4E 65 77 20 52 6F 6D 61 6E)");
+
+// Items 1 to 7 of the file with the parts of set_parts().
+const std::string kExtendedHead = norm(R"(
+  63 61 70 33 2D 76 3A 61
+  0C 42 72 65 76 61 6E 65 20 56 30 2E 31
+  00
+  20 47 65 6E 65 72 61 74 65 64 20 77 69 74 68 20 42 72 65 76 61 6E 65 20 43 6F 6E 76 65 72 74 65 72
+  4B 10 01
+  78 80 B4 00 04 00  01 00 02  00  03 )" + kTimes12 + R"(
+  02
+  01 02 00 04 06 00 03 07 58 00 00 50 00  07 53 74 61 76 65 20 31  06 56 69 6F 6C 69 6E  03 56 6C 2E  00 00
+  01 02 00 04 06 00 03 07 58 00 00 50 00  07 53 74 61 76 65 20 32  05 43 65 6C 6C 6F  03 56 63 2E  00 00
+  01  00 01 01
+
+  31 1D 94 37 00 00 00
+  00 42  03
+    03 00 00 00 3E 00 00 E0  00 00  01  01  04 53 6F 6E 67
+    03 00 00 00 3E 00 00 E0  00 28  02  01  04 42 61 63 68
+    03 00 00 00 3E 00 00 E0  00 28  00  01  04 50 6F 65 74
+  00 01 00 10
+  00  00 02 07 )" + kTimes10 + R"(
+  01
+  FE D0 07 FE D0 07 FE D0 07 FE D0 07
+)");
+
+TEST(ScoreFile, HeadWithTheScoresStaffLayoutsBracketsAndPageTexts) {
+  Writer t;
+  set_parts(t.score.score_parts());
+  t.w.write_score(t.score.tree());
+  EXPECT_EQ(t.bytes(), kExtendedHead + " 00 " + kTail);
+  EXPECT_EQ(t.w.fonts().number(Font::Times12), 1);
+  EXPECT_EQ(t.w.fonts().number(Font::Times10), 2);
+}
+
+TEST(ScoreFile, EachPartOfTheHeadIsWrittenWhereTheScoreHasIt) {
+  // The page texts the score has, in the order title, composer, lyricist,
+  // as the background chord's drawing objects; with none the chord has no
+  // drawing objects.  Brackets need no layouts of the score's own.
+  const std::string title = "03 00 00 00 3E 00 00 E0 00 00 01 01 01 54";
+  const std::string composer = "03 00 00 00 3E 00 00 E0 00 28 02 01 01 43";
+  const std::string lyricist = "03 00 00 00 3E 00 00 E0 00 28 00 01 01 4C";
+  struct Case {
+    PageTexts page;
+    std::vector<StaffBracket> brackets;
+    std::string chord;     // the background chord's first bytes
+    std::string brackets_hex;
+  } cases[] = {
+      {{"", "", ""}, {}, "00 02", "00"},
+      {{"T", "", ""}, {}, "00 42 01 " + title, "00"},
+      {{"", "C", ""}, {}, "00 42 01 " + composer, "00"},
+      {{"", "", "L"}, {}, "00 42 01 " + lyricist, "00"},
+      {{"T", "", "L"}, {}, "00 42 02 " + title + " " + lyricist, "00"},
+      {{"", "", ""}, {{0, 2, false}, {1, 1, true}}, "00 02", "02 00 02 00 01 01 01"},
+  };
+  for (const Case& c : cases) {
+    Writer t;
+    t.score.score_parts().page = c.page;
+    t.score.score_parts().brackets = c.brackets;
+    t.w.write_score(t.score.tree());
+    std::string expected = kHead;
+    // the bracket count closes the layout block; the chord follows the gallery
+    expected.replace(expected.find("00 31 1D 94 37 00 00 00 00 02"), 29,
+                     c.brackets_hex + " 31 1D 94 37 00 00 00 " + c.chord);
+    EXPECT_EQ(t.bytes(), expected + " 00 " + kTail) << c.chord;
+  }
+}
+
+// Writes `score` as a score is streamed: the systems first, into a sink of
+// their own, then the head in front of them.
+std::string written_head_last(const Score& score) {
+  ScoreWriter w;
+  MemorySink head, count, body;
+  w.open(body);
+  w.number_head_fonts();
+  const System* s = score.systems.head;
+  for (int16_t n = 0; n < score.systems.count; ++n, s = s->next) w.write_system(s);
+  w.open(head);
+  w.write_head(score);
+  w.open(count);
+  w.write_system_count(score.systems.count);
+  w.open(body);
+  w.write_tail();
+  w.close();
+  return testing::hex(std::string(head.bytes()) + std::string(count.bytes()) + std::string(body.bytes()));
+}
+
+TEST(ScoreFile, TheHeadWrittenAfterTheSystemsMakesTheSameFile) {
+  for (bool extended : {false, true}) {
+    Writer t;
+    ScoreData& s = t.score;
+    if (extended) set_parts(s.score_parts());
+    build_example_system(s);
+    DrawObject& text = s.add_draw_object(DrawObjectKind::SimpleText);  // a third font, and the two of the head
+    text.font = Font::Arial8;
+    text.text = "A";
+    s.add_rest(64);
+    s.attach_pending_draw_objects(s.last_note_object());
+    DrawObject& other = s.add_draw_object(DrawObjectKind::SimpleText);
+    other.font = Font::Times10;
+    other.text = "B";
+    s.add_rest(64);
+    s.attach_pending_draw_objects(s.last_note_object());
+    if (extended) {
+      s.add_staff(0);
+      s.current_staff()->layout = 1;
+    }
+    t.w.write_score(s.tree());
+    EXPECT_EQ(written_head_last(s.tree()), t.bytes()) << "extended " << extended;
+  }
+}
+
+TEST(ScoreFile, TheHeadsFontsAreNumberedBeforeAnyOther) {
+  Writer t;
+  t.w.write_font(Font::Arial8);
+  EXPECT_EQ(reason_of([&] { t.w.number_head_fonts(); }), "the head's fonts are numbered after other fonts");
+  EXPECT_EQ(reason_of([&] { t.w.write_head(t.score.tree()); }), "the head's fonts are numbered after other fonts");
+}
+
+// A score whose first system has staves on `layouts` (each 4/4, empty).
+void add_staves(ScoreData& s, std::initializer_list<int> layouts) {
+  s.add_system();
+  for (int layout : layouts) {
+    s.add_staff(12);
+    s.current_staff()->meter_numerator = 4;
+    s.current_staff()->meter_denominator = 4;
+    s.current_staff()->layout = static_cast<uint8_t>(layout);
+  }
+}
+
+// The head of `score` alone, as a fresh writer writes it.
+std::string head_of(const Score& score) {
+  Writer h;
+  h.w.write_head(score);
+  return h.bytes();
+}
+
+TEST(ScoreFile, TwoStavesOfOneSystemOnOneLayoutFailBeforeTheSecond) {
+  Writer t;
+  ScoreData& s = t.score;
+  s.score_parts().staff_layouts = {{"A", "a"}, {"B", "b"}};
+  add_staves(s, {1, 0});
+  add_staves(s, {1, 1});  // the next system takes the layouts anew, but one twice
+  EXPECT_EQ(reason_of([&] { t.w.write_score(s.tree()); }), "two staves of one system take staff layout 1");
+  EXPECT_EQ(t.bytes(), head_of(s.tree()) + " 02 " +
+                           norm(" 53 00 00 FF 02 78 00 00 12 02  56 04 03 01 0C 00 00 00 00  56 04 03 00 0C 00 00 00 00"
+                                " 53 00 00 FF 02 78 00 00 12 02  56 04 03 01 0C 00 00 00 00"));
+}
+
+TEST(ScoreFile, AStaffOnALayoutTheHeadLacksFailsBeforeTheHead) {
+  // Without layouts of its own the score has three.
+  struct Case {
+    int layouts;  // of the score's own
+    std::initializer_list<int> staves;
+    const char* reason;
+  } cases[] = {
+      {0, {2, 0, 1}, "(no failure)"},
+      {0, {3}, "a staff takes staff layout 3 of a score with 3 staff layouts"},
+      {1, {0}, "(no failure)"},
+      {1, {1}, "a staff takes staff layout 1 of a score with 1 staff layouts"},
+      {2, {1, 0}, "(no failure)"},
+      {2, {0, 255}, "a staff takes staff layout 255 of a score with 2 staff layouts"},
+  };
+  for (const Case& c : cases) {
+    Writer t;
+    for (int i = 0; i < c.layouts; ++i) t.score.score_parts().staff_layouts.push_back({"x", "y"});
+    add_staves(t.score, c.staves);
+    EXPECT_EQ(reason_of([&] { t.w.write_score(t.score.tree()); }), c.reason) << c.layouts;
+    if (c.reason[0] != '(') {
+      EXPECT_EQ(t.sink.size(), 0u);
+    }
+  }
+  // Written after the systems, the head fails the same way.
+  ScoreData s;
+  add_staves(s, {0, 1});
+  EXPECT_EQ(reason_of([&] { written_head_last(s.tree()); }), "(no failure)");
+  s.score_parts().staff_layouts = {{"x", "y"}};
+  EXPECT_EQ(reason_of([&] { written_head_last(s.tree()); }),
+            "a staff takes staff layout 1 of a score with 1 staff layouts");
+}
+
+TEST(ScoreFile, BracketsLieWithinTheLayouts) {
+  struct Case {
+    int16_t from, to;
+    bool fails;
+  } cases[] = {{0, 1, false}, {1, 1, false}, {0, 2, true}, {-1, 0, true}, {1, 0, true}, {2, 2, true}};
+  for (const Case& c : cases) {
+    Writer t;
+    t.score.score_parts().staff_layouts = {{"x", "y"}, {"x", "y"}};
+    t.score.score_parts().brackets = {{0, 0, true}, {c.from, c.to, false}};
+    const std::string reason = reason_of([&] { t.w.write_score(t.score.tree()); });
+    if (c.fails) {
+      EXPECT_EQ(reason, "bracket over staff layouts " + std::to_string(c.from) + " to " + std::to_string(c.to) +
+                            " of a score with 2 staff layouts");
+      EXPECT_EQ(t.sink.size(), 0u);
+    } else {
+      EXPECT_EQ(reason, "(no failure)") << c.from << " " << c.to;
+    }
+  }
 }
 
 TEST(ScoreFile, ImplicitStaffHasTopDistanceZero) {
@@ -146,6 +369,7 @@ TEST(ScoreFile, SeveralStavesAndVoices) {
   s.add_staff(130);
   s.current_staff()->meter_numerator = 6;
   s.current_staff()->meter_denominator = 8;
+  s.current_staff()->layout = 2;  // the byte after the meter
   s.add_clef(Clef::Bass);
   t.w.write_score(t.score.tree());
   EXPECT_EQ(t.bytes(), kHead + " 01 " +
@@ -153,7 +377,7 @@ TEST(ScoreFile, SeveralStavesAndVoices) {
                                 " 56 04 03 00 0C 00 00 00 02"
                                 "   43 0A 01 01 00 00 01  05 00 00 01"
                                 "   43 0A 01 01 00 00 01  03 00 00 07"
-                                " 56 06 04 00 80 82 00 00 00 00 01"
+                                " 56 06 04 02 80 82 00 00 00 00 01"
                                 "   43 0A 01 01 00 00 01  02 00 00 5A") +
                            " " + kTail);
 }

@@ -54,9 +54,16 @@ class ScoreWriter {
   // The whole file: the head, the number of systems, the systems, the tail.
   void write_score(const Score& score);
   // The file in parts, for a score written system by system: everything
-  // before the number of systems (which defines the first two fonts), the
-  // number, each system, the four bytes after the last.
-  void write_head();
+  // before the number of systems, the number, each system, the four bytes
+  // after the last.  The head holds the parts of `score` outside its
+  // systems (staff layouts, brackets, page texts) and defines the first two
+  // fonts, Times12 and Times10.  It fails when a staff written so far takes
+  // a staff layout the score does not have, or a bracket names one.
+  void write_head(const Score& score);
+  // For a writer that writes the systems before the head (into a sink of
+  // their own): gives the head's two fonts their numbers, as the head will,
+  // before anything else is written.
+  void number_head_fonts();
   void write_system_count(int16_t count);
   void write_tail();
 
@@ -76,12 +83,15 @@ class ScoreWriter {
   void write_repeat_ending(int16_t number);
   void write_text(std::string_view text, Font font, int16_t align, int16_t dx, int16_t dy);
   void write_tuplet_bracket(int16_t number);
+  void write_wedge(int16_t span, bool decrescendo);
+  void write_trill_line(int16_t span);
   void write_draw_objects(const NoteObject* o);
 
   // Durational objects and staff signs.
   void write_durational(const NoteObject* o);  // the part rests and chords share
   void write_rest(const NoteObject* rest);
   void write_chord(const NoteObject* chord);
+  void write_verses(const Syllable* first);  // a chord's syllables, one slot per verse
   void write_meter(int16_t numerator, int16_t denominator, bool alla_breve);
   void write_bar_line(BarLine kind);
   void write_key_signature(int16_t key);
@@ -89,8 +99,10 @@ class ScoreWriter {
   void write_note_object(const NoteObject* o);
 
   // The score file.
-  void write_score_layout();
-  void write_staff_layout(int16_t number);
+  void write_score_layout(const Score& score);
+  // Layout `number` (from 1) with the part's name and short name.
+  void write_staff_layout(int16_t number, std::string_view name = {}, std::string_view abbreviation = {});
+  void write_settings(const Score& score);
   void write_system(const System* s);
   void write_staff(const Staff* s);
   void write_voice(const Voice* v);
@@ -110,6 +122,10 @@ class ScoreWriter {
   static constexpr size_t kFontRoom = 64;
   // write_font into a record that has room for it.
   void put_font_record(Record& r, Font font);
+  // The font record itself, for a font numbered already.
+  static void put_font_fields(Record& r, Font font);
+  // One of the head's fonts, which must get (or have) `number`: its record.
+  void write_head_font(Font font, int16_t number);
   // The same for a font met before (one byte), inline; a font's first use is
   // written by write_font, after which `room` bytes are reserved again.
   BREVANE_INLINE void put_font(Record& r, Font font, size_t room) {
@@ -130,9 +146,23 @@ class ScoreWriter {
     r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }
 
+  // The staff layouts named so far: a bit per layout index.  Two staves of
+  // one system must not take the same layout (a reader puts one over the
+  // other), and the head must hold every layout a staff takes.
+  struct LayoutSet {
+    uint64_t bits[4] = {};
+    bool has(uint8_t i) const { return (bits[i / 64] >> (i % 64)) & 1; }
+    void add(uint8_t i) { bits[i / 64] |= uint64_t{1} << (i % 64); }
+    int highest() const;  // -1 when empty
+  };
+  // The layouts taken by the staves of `score`, before its head is written.
+  void note_layouts(const Score& score);
+
   FontTable fonts_;
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
+  LayoutSet layouts_taken_;   // by every staff written (or noted) so far
+  LayoutSet system_layouts_;  // by the staves of the system being written
 };
 
 }  // namespace brevane

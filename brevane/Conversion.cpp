@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include <optional>
+#include <utility>
 
 #include "../ABC_Parser/ABC_Parser.h"
 #include "../ScoreData/BlockSink.h"
@@ -19,15 +20,15 @@ std::string short_line(std::string s) {
 
 // The score file written while the input is read: each system is encoded as
 // soon as it is complete, and the file's head and the number of systems go
-// in front once the number is known.  A failure of the writer does not stop
-// the reading (the reader's own failure, if any, is the one reported); the
+// in front once the score is read (the head holds the staff layouts, which
+// the whole score decides).  A failure of the writer does not stop the
+// reading (the reader's own failure, if any, is the one reported); the
 // writer's first failure is raised by finish().
 class ScoreEncoder : public SystemConsumer {
  public:
   ScoreEncoder() {
-    writer_.open(head_);
-    writer_.write_head();
     writer_.open(body_);
+    writer_.number_head_fonts();
   }
 
   void take(const System& system) override {
@@ -40,9 +41,18 @@ class ScoreEncoder : public SystemConsumer {
     }
   }
 
+  // The parts of the score outside its systems, for the head.
+  void keep_parts(Score& parts) {
+    parts_.staff_layouts = std::move(parts.staff_layouts);
+    parts_.brackets = std::move(parts.brackets);
+    parts_.page = std::move(parts.page);
+  }
+
   // Raises the writer's first failure, or completes the file.
   void finish() {
     if (failure_) throw *failure_;
+    writer_.open(head_);
+    writer_.write_head(parts_);
     writer_.open(count_);
     writer_.write_system_count(checked_int16(systems_, "number of systems"));
     writer_.open(body_);
@@ -67,6 +77,7 @@ class ScoreEncoder : public SystemConsumer {
 
  private:
   ScoreWriter writer_;
+  Score parts_;
   MemorySink head_;
   MemorySink count_;
   BlockSink body_;
@@ -81,6 +92,7 @@ void read_and_encode(ByteSource& abc, const ConversionOptions& options, ByteSink
   ScoreData score(encoder);
   read_abc(score, abc, options, console, warnings);
   score.finish();
+  encoder.keep_parts(score.score_parts());
 }
 
 }  // namespace

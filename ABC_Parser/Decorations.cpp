@@ -106,20 +106,50 @@ void AbcReader::apply_decoration(std::string_view name) {
   }
 }
 
+namespace {
+
+// A wedge or trill line waiting for the note it ends on.
+struct OpenSpan {
+  NoteObject* owner = nullptr;  // the note it stands on
+  DrawObject* object = nullptr;
+  int notes = 0;  // the rests and chords after the owner so far
+
+  // Ends it: over the notes counted (readers take at most 4095, and find its
+  // end only in the owner's system), or, over none, it goes.
+  void close() {
+    if (object == nullptr) return;
+    if (notes > 0) {
+      object->slur_span = static_cast<int16_t>(notes < 4095 ? notes : 4095);
+    } else {
+      Queue<DrawObject>& q = owner->draw_objects;
+      DrawObject* prev = nullptr;
+      for (DrawObject* d = q.head; d != nullptr; prev = d, d = d->next) {
+        if (d != object) continue;
+        if (prev == nullptr)
+          q.head = d->next;
+        else
+          prev->next = d->next;
+        if (q.tail == d) q.tail = prev;
+        --q.count;
+        break;
+      }
+    }
+    object = nullptr;
+  }
+};
+
+}  // namespace
+
 void AbcReader::resolve_marks(TuneVoice& v) {
   NoteObject* tie_from = nullptr;  // the chord a tie waits on
   bool tie_after_group = false;    // a tie from a long note written as tied parts leaves from its last
-  DrawObject* wedge = nullptr;     // the wedge and trill line open, and the notes after their first
-  int wedge_notes = 0;
-  DrawObject* trill = nullptr;
-  int trill_notes = 0;
+  OpenSpan wedge, trill;
   for (VoiceLine& line : v.lines) {
     NoteObject* o = line.notes->note_objects.head;
     for (int16_t n = line.notes->note_objects.count; n > 0; --n, o = n > 0 ? o->next : o) {
-      const bool durational = o->kind == NoteObjectKind::Chord || o->kind == NoteObjectKind::Rest;
-      if (durational) {
-        ++wedge_notes;
-        ++trill_notes;
+      if (o->kind == NoteObjectKind::Chord || o->kind == NoteObjectKind::Rest) {
+        ++wedge.notes;
+        ++trill.notes;
       }
       // A tie ends on the next chord that is no grace note.
       if (tie_from != nullptr && o->kind == NoteObjectKind::Chord && !o->is_grace) {
@@ -147,23 +177,19 @@ void AbcReader::resolve_marks(TuneVoice& v) {
             v.after_bar.insert(o);
             break;
           case DrawObjectKind::WedgeEnd:
-            if (wedge != nullptr) wedge->slur_span = checked_int16(wedge_notes, "notes under a wedge");
-            wedge = nullptr;
+            wedge.close();
             break;
           case DrawObjectKind::TrillEnd:
-            if (trill != nullptr) trill->slur_span = checked_int16(trill_notes, "notes under a trill line");
-            trill = nullptr;
+            trill.close();
             break;
           case DrawObjectKind::Wedge:
-            wedge = d;
-            wedge_notes = 0;
+          case DrawObjectKind::Trill: {
+            OpenSpan& span = d->kind == DrawObjectKind::Wedge ? wedge : trill;
+            span.close();  // one left open ends before the next begins
+            span = OpenSpan{o, d, 0};
             drop = false;
             break;
-          case DrawObjectKind::Trill:
-            trill = d;
-            trill_notes = 0;
-            drop = false;
-            break;
+          }
           default:
             drop = false;
             break;
@@ -186,10 +212,11 @@ void AbcReader::resolve_marks(TuneVoice& v) {
         tie_after_group = false;
       }
     }
+    // Readers end a wedge or trill line within its system: one still open
+    // ends with the line.
+    wedge.close();
+    trill.close();
   }
-  // A wedge or trill line left open reaches to the voice's last note.
-  if (wedge != nullptr) wedge->slur_span = checked_int16(wedge_notes, "notes under a wedge");
-  if (trill != nullptr) trill->slur_span = checked_int16(trill_notes, "notes under a trill line");
 }
 
 }  // namespace brevane

@@ -42,6 +42,9 @@ TEST(Decorations, MarksOnTheirNotes) {
       // wedges and trill lines from the first note to the last
       {"c !<(!d e !<)!f !>(!g !>)!a", "N0/64[" + kX + "] N1/64[cresc2] N2/64 N3/64 N4/64[dim1] N5/64"},
       {"c !trill(!d e f !trill)!g", "N0/64[" + kX + "] N1/64[trill3] N2/64 N3/64 N4/64"},
+      // readers end them within the system: with the line; over no note they go
+      {"c !<(!d e\nf !<)!g", "N0/64[" + kX + "] N1/64[cresc1] N2/64\nS120b2 T0 4/4: clef0 N3/64 N4/64"},
+      {"c !<(!!<)!d !>(!e", "N0/64[" + kX + "] N1/64 N2/64"},
       // texts above the staff; any other decoration is passed over
       {"c !segno!d !D.C.!e !arpeggio!f", "N0/64[" + kX + "] N1/64[\"Segno\"/2,1,20,-250] N2/64[\"D.C.\"/2,1,20,-250] N3/64"},
   };

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "WriteCapella/TestHelpers.h"
+#include "WriteCapella/Writer_testutil.h"
 
 namespace brevane {
 namespace {

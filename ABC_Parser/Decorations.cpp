@@ -3,6 +3,8 @@
 // articulations once a voice is read.
 #include "Decorations.h"
 
+#include <vector>
+
 #include "ABC_Parser.h"
 
 namespace brevane {
@@ -115,26 +117,28 @@ struct OpenSpan {
   int notes = 0;  // the rests and chords after the owner so far
 
   // Ends it: over the notes counted (readers take at most 4095, and find its
-  // end only in the owner's system), or, over none, it goes.
-  void close() {
+  // end only in the owner's system), or, over none, it is to go.
+  void close(std::vector<OpenSpan>& to_drop) {
     if (object == nullptr) return;
-    if (notes > 0) {
+    if (notes > 0)
       object->slur_span = static_cast<int16_t>(notes < 4095 ? notes : 4095);
-    } else {
-      Queue<DrawObject>& q = owner->draw_objects;
-      DrawObject* prev = nullptr;
-      for (DrawObject* d = q.head; d != nullptr; prev = d, d = d->next) {
-        if (d != object) continue;
-        if (prev == nullptr)
-          q.head = d->next;
-        else
-          prev->next = d->next;
-        if (q.tail == d) q.tail = prev;
-        --q.count;
-        break;
-      }
-    }
+    else
+      to_drop.push_back(*this);
     object = nullptr;
+  }
+  void drop() const {
+    Queue<DrawObject>& q = owner->draw_objects;
+    DrawObject* prev = nullptr;
+    for (DrawObject* d = q.head; d != nullptr; prev = d, d = d->next) {
+      if (d != object) continue;
+      if (prev == nullptr)
+        q.head = d->next;
+      else
+        prev->next = d->next;
+      if (q.tail == d) q.tail = prev;
+      --q.count;
+      return;
+    }
   }
 };
 
@@ -144,6 +148,7 @@ void AbcReader::resolve_marks(TuneVoice& v) {
   NoteObject* tie_from = nullptr;  // the chord a tie waits on
   bool tie_after_group = false;    // a tie from a long note written as tied parts leaves from its last
   OpenSpan wedge, trill;
+  std::vector<OpenSpan> to_drop;  // wedges and trill lines over no note
   for (VoiceLine& line : v.lines) {
     NoteObject* o = line.notes->note_objects.head;
     for (int16_t n = line.notes->note_objects.count; n > 0; --n, o = n > 0 ? o->next : o) {
@@ -177,15 +182,15 @@ void AbcReader::resolve_marks(TuneVoice& v) {
             v.after_bar.insert(o);
             break;
           case DrawObjectKind::WedgeEnd:
-            wedge.close();
+            wedge.close(to_drop);
             break;
           case DrawObjectKind::TrillEnd:
-            trill.close();
+            trill.close(to_drop);
             break;
           case DrawObjectKind::Wedge:
           case DrawObjectKind::Trill: {
             OpenSpan& span = d->kind == DrawObjectKind::Wedge ? wedge : trill;
-            span.close();  // one left open ends before the next begins
+            span.close(to_drop);  // one left open ends before the next begins
             span = OpenSpan{o, d, 0};
             drop = false;
             break;
@@ -214,9 +219,10 @@ void AbcReader::resolve_marks(TuneVoice& v) {
     }
     // Readers end a wedge or trill line within its system: one still open
     // ends with the line.
-    wedge.close();
-    trill.close();
+    wedge.close(to_drop);
+    trill.close(to_drop);
   }
+  for (const OpenSpan& s : to_drop) s.drop();
 }
 
 }  // namespace brevane

@@ -289,7 +289,7 @@ class ScoreData {
   const Queue<DrawObject>& pending_draw_objects() const { return pending_draw_objects_; }
 
   size_t note_object_count() const { return note_objects_.size(); }
-  size_t draw_object_count() const { return draw_objects_.size() - carried_draw_objects_; }
+  size_t draw_object_count() const { return draw_objects_a_.size() + draw_objects_b_.size(); }
   // The memory the tree takes: the node blocks handed out so far, and the
   // texts that do not fit inside their drawing object.
   size_t tree_bytes() const;
@@ -297,7 +297,7 @@ class ScoreData {
  private:
   NoteObject& add_note_object();
   // Hands the current system to the consumer and frees its nodes, but for
-  // the drawing objects still waiting for a note.
+  // the drawing objects still waiting for a note, which stay where they are.
   void hand_on_current_system();
 
   NodeArena arena_;  // first: the pools take their blocks from it
@@ -305,7 +305,15 @@ class ScoreData {
   NodePool<Staff> staves_{arena_};
   NodePool<Voice> voices_{arena_};
   NodePool<NoteObject> note_objects_{arena_};
-  NodePool<DrawObject> draw_objects_{arena_};
+  // Drawing objects come from two pools, so that those still waiting for a
+  // note when a system is handed on stay where they are: new ones are taken
+  // from the fresh pool, and the held pool keeps the nodes made before the
+  // last system whose notes received drawing objects.  A pool is emptied
+  // only once none of its nodes waits any more.
+  NodePool<DrawObject> draw_objects_a_{arena_};
+  NodePool<DrawObject> draw_objects_b_{arena_};
+  NodePool<DrawObject>* fresh_draw_objects_ = &draw_objects_a_;
+  NodePool<DrawObject>* held_draw_objects_ = &draw_objects_b_;
 
   Score score_;
   System* current_system_ = nullptr;
@@ -316,8 +324,7 @@ class ScoreData {
 
   SystemConsumer* consumer_ = nullptr;
   int system_count_ = 0;
-  std::vector<DrawObject> carried_;    // the pending objects while their nodes are renewed
-  size_t carried_draw_objects_ = 0;    // how many were made again so
+  bool attached_in_system_ = false;  // the current system's notes have received drawing objects
 };
 
 // Appending a note object, a bar line and a chord runs for every note read: inline.

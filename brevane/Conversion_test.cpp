@@ -148,16 +148,17 @@ TEST(Conversion, DiagnosticLine) {
             "brevane: dir/t.abc: cannot create dir/t.cap: Is a directory");
 }
 
-// The line a failure points into, as the reader read it: CR dropped, a
-// Ctrl-Z ending the input, 255 bytes kept.
+// The line a failure points into, as the reader read it: LF, CR LF and a
+// lone CR ending lines, a Ctrl-Z ending the input, 255 bytes kept.
 TEST(Conversion, InputLine) {
   const std::string abc = "X:1\r\nK:C\r\n\nab\rc\n" + std::string(300, 'd') + "\nlast";
   EXPECT_EQ(input_line(abc, 1), "X:1");
   EXPECT_EQ(input_line(abc, 3), "");
-  EXPECT_EQ(input_line(abc, 4), "abc");
-  EXPECT_EQ(input_line(abc, 5), std::string(255, 'd'));
-  EXPECT_EQ(input_line(abc, 6), "last");
-  EXPECT_EQ(input_line(abc, 7), "");
+  EXPECT_EQ(input_line(abc, 4), "ab");
+  EXPECT_EQ(input_line(abc, 5), "c");
+  EXPECT_EQ(input_line(abc, 6), std::string(255, 'd'));
+  EXPECT_EQ(input_line(abc, 7), "last");
+  EXPECT_EQ(input_line(abc, 8), "");
   EXPECT_EQ(input_line(abc, 0), "");
   EXPECT_EQ(input_line("a\nb\x1A" "c\nd\n", 2), "b");
   EXPECT_EQ(input_line("a\nb\x1A" "c\nd\n", 3), "");

@@ -69,6 +69,7 @@ BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
     checked_int16(p, "pitch");
   }
   const int16_t pitch = static_cast<int16_t>(p);
+  if (pitch < -64 || pitch > 63) [[unlikely]] tell_pitch_out_of_range(pitch);
   chord_.pitch[i] = keep_low_byte(pitch);  // the pitch byte keeps its low eight bits
   const int16_t value = carried_.accidentals.apply(pitch, fields_.key.signature);
   if (value < 0 || value > 255) {

@@ -172,6 +172,11 @@ BREVANE_INLINE void AbcReader::finish_chord_or_rest(int16_t length, bool is_rest
   // failed element, the last object of the voice.
   NoteObject* last = score_.last_note_object();
   score_.attach_pending_draw_objects(last);
+  if (last != nullptr && last->draw_objects.count > 255) [[unlikely]] {
+    // More than the score file holds on one note: the writer fails there,
+    // and names the last character of this element.
+    score_.note_place(last, cursor_.line_number(), cursor_.column() > 1 ? cursor_.column() - 1 : 1);
+  }
   int16_t tuplet = 0;
   if (carried_.tuplet_notes_left > 0) {
     tuplet = carried_.tuplet_code;

@@ -80,6 +80,10 @@ void ScoreData::attach_pending_draw_objects(NoteObject* o) {
   attached_in_system_ = true;
 }
 
+void ScoreData::note_place(const void* node, int line, int column) {
+  if (current_system_ != nullptr) current_system_->places.push_back(SourcePlace{node, line, column});
+}
+
 void ScoreData::finish() {
   if (consumer_ != nullptr && current_system_ != nullptr) hand_on_current_system();
 }

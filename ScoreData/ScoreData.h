@@ -166,12 +166,29 @@ struct Staff {
   bool alla_breve = false;
 };
 
+// Where in the input the reader found a staff or note object that the score
+// file may not be able to hold (a meter numerator above a byte, more than 255
+// drawing objects on one note): a failure of the writer there names it.
+struct SourcePlace {
+  const void* node;
+  int line;  // 1-based
+  int column;
+};
+
 // One system: one line of the printed score.
 struct System {
   Queue<Staff> staves;
   System* next = nullptr;
   int16_t tempo = 120;
   int16_t beam_mode = 2;
+  std::vector<SourcePlace> places;  // empty but for such nodes
+
+  // The place last noted for `node`, or nullptr.
+  const SourcePlace* place_of(const void* node) const {
+    for (size_t i = places.size(); i-- > 0;)
+      if (places[i].node == node) return &places[i];
+    return nullptr;
+  }
 };
 
 struct Score {
@@ -269,6 +286,10 @@ class ScoreData {
   DrawObject& add_draw_object(DrawObjectKind kind);
   // Hands the whole pending queue (if not empty) to `o`, replacing o's list.
   void attach_pending_draw_objects(NoteObject* o);
+
+  // Notes where in the input `node`, a staff or note object of the current
+  // system that the score file may not hold, comes from.
+  void note_place(const void* node, int line, int column);
 
   // Hands the last system to the consumer (if any).
   void finish();

@@ -104,7 +104,13 @@ void ScoreWriter::write_staff_layout(int16_t number) {
   for (int i = 0; i < 4; ++i) write_string("");
 }
 
+void ScoreWriter::place(ConversionError& e, const void* node) const {
+  if (e.has_position() || system_ == nullptr) return;
+  if (const SourcePlace* p = system_->place_of(node)) e.set_position(p->line, p->column);
+}
+
 void ScoreWriter::write_system(const System* s) {
+  system_ = s;
   {
     Record r(*out_, 16);
     r.byte(83);  // 'S'
@@ -122,7 +128,7 @@ void ScoreWriter::write_system(const System* s) {
 }
 
 void ScoreWriter::write_staff(const Staff* s) {
-  {
+  try {
     Record r(*out_, 16);
     r.byte(86);  // 'V'
     put_meter(r, s->meter_numerator, s->meter_denominator, s->alla_breve);
@@ -132,6 +138,9 @@ void ScoreWriter::write_staff(const Staff* s) {
     r.byte(0);
     r.byte(0);
     r.integer(s->voices.count);  // signed, unlike every other count
+  } catch (ConversionError& e) {
+    place(e, s);
+    throw;
   }
   for_each_counted(s->voices, [this](const Voice* v) { write_voice(v); });
 }

@@ -130,9 +130,14 @@ class ScoreWriter {
     r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }
 
+  // Gives a failure at `node`, a staff or note object of the system being
+  // written, the place in the input the reader noted for it, if any.
+  void place(ConversionError& e, const void* node) const;
+
   FontTable fonts_;
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
+  const System* system_ = nullptr;  // the system being written
 };
 
 }  // namespace brevane

@@ -114,6 +114,51 @@ TEST(Conversion, TheWriterFailsOnlyOnceTheWholeInputIsRead) {
   EXPECT_EQ(console2.bytes(), "\nX:1\n\nX:2\nTitle: Second\n\nX:3\n");
 }
 
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The two limits of the file that the writer finds, a meter numerator above a
+// byte and more than 255 drawing objects on one note, name the place in the
+// input: the M field's numerator, the last character of the note.
+TEST(Conversion, TheWritersFailuresNameThePlaceInTheInput) {
+  const std::string meter = "meter numerator 300 is too large (at most 255)";
+  const std::string draw = "more than 255 drawing objects on one note";
+  // 256 empty annotations in three lines, the last of them not ended.
+  const std::string texts = repeat("\"\"", 120) + "\\\n" + repeat("\"\"", 120) + "\\\n" + repeat("\"\"", 16);
+  const struct {
+    const char* what;
+    std::string abc;
+    std::string reason;
+    int line, column;
+  } cases[] = {
+      {"a tune's meter", "X:1\nM:300/4\nK:C\nabc|\n", meter, 2, 3},
+      {"the file's meter", "M: 300/4\n\nX:1\nK:C\nabc|\n", meter, 1, 4},
+      {"an inline meter on a continued line", "X:1\nK:C\nab\\\nc[M:300/4]\\\nd\n", meter, 4, 5},
+      {"a meter sign inside a system whose staff ends in another meter",
+       "X:1\nK:C\nab\\\n[M:300/4]c\\\n[M:3/4]d\\\ne\n", meter, 4, 4},
+      {"texts on one note", "X:1\nK:C\nab\n" + texts + "c2 d\n", draw, 6, 34},
+      {"texts on a note systems later", "X:1\nK:C\nab\n" + texts + "|\n|\nz\n", draw, 8, 1},
+  };
+  for (const auto& c : cases) {
+    MemorySink console;
+    const ConversionResult r = try_convert_abc(c.abc, {}, console);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.reason, c.reason) << c.what;
+    EXPECT_EQ(r.line, c.line) << c.what;
+    EXPECT_EQ(r.column, c.column) << c.what;
+  }
+  // A meter too large that reaches no staff, and a list replaced before
+  // the note is written, fail nowhere.
+  for (const std::string& abc : {std::string("M:300/4\nX:1\nM:3/4\nK:C\nabc|\n"),
+                                 "X:1\nK:C\n" + texts + "a \"t\"y\n"}) {
+    MemorySink console;
+    EXPECT_TRUE(try_convert_abc(abc, {}, console).ok) << abc;
+  }
+}
+
 TEST(Conversion, EveryExceptionBecomesAConversionFailure) {
   struct {
     const char* what;

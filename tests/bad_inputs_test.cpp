@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -357,11 +358,14 @@ TEST(BadInputs, Table) {
   }
 }
 
-// An interrupt while the score is being written: the program removes its
+// A signal while the score is being written: the program leaves no
 // temporary file and ends by the signal; the older score stays.  The signal
-// is sent the moment the first block of bytes reaches the temporary file.
-// Writing the rest of this score takes far longer than delivering a signal,
-// but should the program still win the race it is run again.
+// is sent the moment the first block of bytes reaches the temporary file
+// (written while the input is still read).  Writing the rest of this score
+// takes far longer than delivering a signal, but should the program still
+// win the race it is run again.  On Linux the temporary file has no name
+// (the kernel names it "#" and its number in the folder's events), so that
+// even SIGKILL leaves nothing; a named one is removed by the program itself.
 TEST(BadInputs, InterruptWhileWriting) {
   // About 12 MB of score: 48000 lines, each a 248-byte annotation on a note,
   // in systems of 100 continued lines.
@@ -370,10 +374,11 @@ TEST(BadInputs, InterruptWhileWriting) {
   for (int i = 1; i <= 48000; ++i) abc += text + (i % 100 == 0 ? "\n" : "\\\n");
   const std::string old = score_of("X:1\nK:G\nGAB\n");
   // The Windows program knows SIGINT only: Wine hands it on as Ctrl-C.
-  const std::vector<int> signals =
-      testing_windows_program() ? std::vector<int>{SIGINT} : std::vector<int>{SIGTERM, SIGINT};
+  const std::vector<int> signals = testing_windows_program()
+                                       ? std::vector<int>{SIGINT}
+                                       : std::vector<int>{SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL};
   for (int sig : signals) {
-    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    SCOPED_TRACE("signal " + std::to_string(sig));
     bool interrupted = false;
     for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
       TempDir d;
@@ -383,13 +388,16 @@ TEST(BadInputs, InterruptWhileWriting) {
       ASSERT_GE(watch, 0);
       ASSERT_GE(::inotify_add_watch(watch, d.path().c_str(), IN_MODIFY), 0);
       bool sent = false;
+      bool named = false;
       RunWatch w{watch, [&](pid_t pid) {
                    alignas(struct inotify_event) char buf[4096];
                    ssize_t n;
                    while ((n = ::read(watch, buf, sizeof buf)) > 0) {
                      for (char* p = buf; p < buf + n;) {
                        auto* ev = reinterpret_cast<struct inotify_event*>(p);
-                       if (!sent && ev->len > 0 && std::string(ev->name).rfind(".brevane-", 0) == 0) {
+                       const std::string name = ev->len > 0 ? ev->name : "";
+                       if (!sent && (name.rfind(".brevane-", 0) == 0 || name.rfind("#", 0) == 0)) {
+                         named = name[0] == '.';
                          ::kill(pid, sig);
                          sent = true;
                        }
@@ -400,6 +408,11 @@ TEST(BadInputs, InterruptWhileWriting) {
       ProgramRun r = run_brevane({"big.abc"}, "\n", d.path(), &w);
       ::close(watch);
       ASSERT_TRUE(sent) << "nothing was written to a temporary file";
+      if (sig == SIGKILL && named) {
+        std::cout << "skipped: SIGKILL, as the file system here makes no temporary files without a name\n";
+        interrupted = true;
+        continue;
+      }
       // Whatever the moment, no temporary file is left, and the score is
       // either the older one or the whole new one.
       Files after = snapshot(d);

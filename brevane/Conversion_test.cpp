@@ -231,6 +231,45 @@ TEST(ConvertFile, InputIsReadBeforeTheOutputFails) {
   EXPECT_EQ(d.list(), std::vector<std::string>{"t.abc"});
 }
 
+// The score written to its file system by system is the score made in
+// memory, byte for byte, whichever form the number of systems takes (one
+// byte below 254 systems, three from there on) and whether or not the
+// systems went to the file before the number was known.
+TEST(ConvertFile, TheScoreOnDiskIsTheScoreInMemory) {
+  // `systems` systems of `notes` notes, each note with a text of 200 bytes.
+  auto book = [](int systems, int notes) {
+    std::string abc = "X:1\nK:C\n";
+    const std::string note = "\"" + std::string(200, 't') + "\"c";
+    for (int s = 0; s < systems; ++s)
+      for (int n = 0; n < notes; ++n) abc += note + (n + 1 < notes ? "\\\n" : "\n");
+    return abc;
+  };
+  const struct {
+    const char* what;
+    std::string abc;
+  } cases[] = {
+      {"no tune", ""},
+      {"253 small systems", book(253, 1)},
+      {"254 small systems", book(254, 1)},
+      {"300 small systems", book(300, 1)},
+      {"12 systems of 200 KB: out before the number is known, which then takes one byte", book(12, 1000)},
+      {"300 systems of 5 KB: out before the 254th", book(300, 24)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    d.write("t.abc", c.abc);
+    MemorySink console, console2;
+    Warnings warnings;
+    convert_file(d / "t.abc", d / "t.cap", {}, console, warnings);
+    const std::string on_disk = d.read("t.cap");
+    const std::string in_memory = convert_abc(c.abc, {}, console2);
+    EXPECT_EQ(on_disk.size(), in_memory.size());
+    EXPECT_TRUE(on_disk == in_memory) << "the bytes differ";
+    EXPECT_EQ(d.list(), (std::vector<std::string>{"t.abc", "t.cap"}));
+  }
+}
+
 TEST(ConvertFile, InputThatCannotBeOpened) {
   TempDir d;
   MemorySink console;

@@ -149,17 +149,19 @@ size_t expected_score_size(const ScoreData& score) {
   return 16 * score.note_object_count() + 32 * score.draw_object_count() + 4096;
 }
 
+std::string encode_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console, Warnings& warnings) {
+  ScoreEncoder encoder;
+  MemorySource source(abc);
+  read_and_encode(source, options, console, warnings, encoder);
+  encoder.finish();
+  return encoder.take_bytes();
+}
+
 std::string convert_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console,
                         Warnings* warnings) {
   std::string bytes;
   Warnings unheard;
-  as_conversion([&] {
-    ScoreEncoder encoder;
-    MemorySource source(abc);
-    read_and_encode(source, options, console, warnings != nullptr ? *warnings : unheard, encoder);
-    encoder.finish();
-    bytes = encoder.take_bytes();
-  });
+  as_conversion([&] { bytes = encode_abc(abc, options, console, warnings != nullptr ? *warnings : unheard); });
   return bytes;
 }
 

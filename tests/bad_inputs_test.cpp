@@ -191,7 +191,8 @@ std::vector<BadInputCase> bad_input_cases() {
     const std::string line(10 << 20, 'c');
     const std::string abc = "X:1\nK:C\n" + line + "\n";
     add({"a single line of 10 MB: its first 255 bytes are read, and standard error says so", {{"l.abc", abc}},
-         {"l.abc"}, "\nX:1\n" + created("l.cap"), "brevane: l.abc:3:256: line longer than 255 bytes; the rest is ignored\n",
+         {"l.abc"}, "\nX:1\n" + created("l.cap"),
+         "brevane: l.abc:3:256: line longer than 255 bytes; the rest is ignored\n",
          {{"l.abc", abc}, {"l.cap", score_of("X:1\nK:C\n" + line.substr(0, 255) + "\n")}}});
   }
   {

@@ -209,7 +209,8 @@ TEST(Conversion, OutputThatIsNoRegularFileOfItsOwn) {
   } cases[] = {
       {"a link to the input", [](const TempDir& d) { ASSERT_EQ(::symlink("t.abc", (d / "t.cap").c_str()), 0); },
        "it is the input file"},
-      {"a second name of the input", [](const TempDir& d) { ASSERT_EQ(::link((d / "t.abc").c_str(), (d / "t.cap").c_str()), 0); },
+      {"a second name of the input",
+       [](const TempDir& d) { ASSERT_EQ(::link((d / "t.abc").c_str(), (d / "t.cap").c_str()), 0); },
        "it is the input file"},
       {"a link to /dev/null", [](const TempDir& d) { ASSERT_EQ(::symlink("/dev/null", (d / "t.cap").c_str()), 0); },
        "it is not a regular file"},
@@ -288,7 +289,8 @@ TEST(Conversion, FileSizeLimitAndClosedOutput) {
   std::string book;
   for (int i = 1; i <= 20000; ++i) book += "X:" + std::to_string(i) + "\nT:Tune\nK:C\nabc|\n\n";
   d.write("book.abc", book);
-  const std::string closed = "cd '" + d.path() + "' && '" + program_under_test() + "' book.abc < /dev/null 2>/dev/null | true";
+  const std::string closed =
+      "cd '" + d.path() + "' && '" + program_under_test() + "' book.abc < /dev/null 2>/dev/null | true";
   ASSERT_EQ(std::system(closed.c_str()), 0);
   EXPECT_EQ(d.list(), (std::vector<std::string>{"big.abc", "big.cap", "book.abc", "err.txt", "out.txt"}));
 }

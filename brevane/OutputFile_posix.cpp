@@ -219,7 +219,8 @@ void walk_to(const std::string& name, Place& place) {
   auto start_at = [&](const std::string& path) {
     const bool absolute = !path.empty() && path[0] == '/';
     open_folder(AT_FDCWD, absolute ? "/" : ".");
-    place.where = absolute ? "/" : "";
+    place.where.clear();
+    if (absolute) place.where += '/';
   };
 
   start_at(name);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -293,6 +295,53 @@ TEST(Conversion, FileSizeLimitAndClosedOutput) {
       "cd '" + d.path() + "' && '" + program_under_test() + "' book.abc < /dev/null 2>/dev/null | true";
   ASSERT_EQ(std::system(closed.c_str()), 0);
   EXPECT_EQ(d.list(), (std::vector<std::string>{"big.abc", "big.cap", "book.abc", "err.txt", "out.txt"}));
+}
+
+// The peak memory (resident set, in KiB) of one run of the program on
+// `input` in `cwd`, its output going nowhere.
+long peak_memory_of_run(const std::string& cwd, const std::string& input) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execl(program_under_test().c_str(), program_under_test().c_str(), "/D", input.c_str(), nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage = {};
+  EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return usage.ru_maxrss;
+}
+
+// Memory is that of one system: a score of 36 MB takes no more memory to
+// write than one of 1 MB (where it once held the whole score).  Not a test
+// of speed; the sizes only need to be far apart.
+TEST(Conversion, MemoryDoesNotGrowWithTheScore) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine's memory is not the program's";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back for a while";
+#else
+  TempDir d;
+  // Systems of 20 notes, each with a text of 248 bytes: some 5.3 KB of score
+  // per system.
+  auto book = [](int systems) {
+    std::string abc = "X:1\nK:C\n";
+    const std::string note = "\"" + std::string(248, 'x') + "\"c";
+    for (int s = 0; s < systems; ++s)
+      for (int n = 0; n < 20; ++n) abc += note + (n < 19 ? "\\\n" : "\n");
+    return abc;
+  };
+  d.write("small.abc", book(200));
+  d.write("large.abc", book(7000));
+  const long small = peak_memory_of_run(d.path(), "small.abc");
+  const long large = peak_memory_of_run(d.path(), "large.abc");
+  EXPECT_GT(d.read("large.cap").size(), size_t{36} << 20);
+  EXPECT_LT(large - small, 8 * 1024) << "KiB more for a score 35 MB larger";
+#endif
 }
 
 TEST(Conversion, OutputFolderThatCannotBeWritten) {

@@ -88,7 +88,7 @@ class AbcReader {
   AbcReader(const AbcReader&) = delete;
   AbcReader& operator=(const AbcReader&) = delete;
 
-  void open(ByteSource& source) { cursor_.open(source, debug_ ? &console_ : nullptr); }
+  void open(ByteSource& source) { cursor_.open(source, debug_ ? &console_ : nullptr, &warnings_); }
   // The whole input; a failure leaves with the cursor's line and column.
   void read_all();
   void close() { cursor_.close(); }
@@ -159,6 +159,9 @@ class AbcReader {
   // marks as a pitch number, length marks.
   int16_t read_octave_marks();
   int16_t read_pitch();
+  // Tells, once, that a pitch number at the cursor's note head lies beyond
+  // the -64 .. 63 that the score file's pitch byte holds.
+  void tell_pitch_out_of_range(int pitch);
   int16_t read_length();
   // Length marks that scale `base` (a chord's length) as a note's scale the
   // unit length.

@@ -42,9 +42,11 @@ inline uint64_t line_break_bytes(uint64_t w) {
 
 }  // namespace
 
-void Cursor::open(ByteSource& source, ByteSink* echo) {
+void Cursor::open(ByteSource& source, ByteSink* echo, Warnings* warnings) {
   source_ = &source;
   echo_ = echo;
+  warnings_ = warnings;
+  lone_crs_ = 0;
   block_.resize(kBlock);
   block_pos_ = block_len_ = 0;
   exhausted_ = false;
@@ -53,6 +55,7 @@ void Cursor::open(ByteSource& source, ByteSink* echo) {
 void Cursor::close() {
   source_ = nullptr;
   exhausted_ = true;
+  lone_crs_ = 0;
   block_pos_ = block_len_ = 0;
   std::string().swap(block_);
 }
@@ -69,6 +72,7 @@ bool Cursor::fill() {
 }
 
 bool Cursor::at_end() {
+  if (lone_crs_ > 0) return false;
   if (block_pos_ == block_len_ && !fill()) return true;
   if (block_[block_pos_] == 26) {  // Ctrl-Z ends the input for good
     block_len_ = block_pos_;
@@ -85,14 +89,21 @@ void Cursor::next_line() {
     echo_->put('\n');
   }
   len_ = pos_ = 0;
-  const bool read_one = !at_end();
-  if (read_one) {
-    ++line_number_;
-    // One pass over the line's bytes: LF ends the line, CR is dropped, a
-    // Ctrl-Z ends the input there, and only the first kMaxLine bytes are kept.
+  bool read_one = true;
+  if (lone_crs_ > 0) {  // an empty line ended by a CR
+    --lone_crs_;
+    if (line_number_ < INT32_MAX) ++line_number_;
+  } else if (at_end()) {
+    read_one = false;
+  } else {
+    if (line_number_ < INT32_MAX) ++line_number_;  // an endless input stays on its last number
+    // One pass over the line's bytes: LF or CR ends the line, a Ctrl-Z ends
+    // the input there, and only the first kMaxLine bytes are kept.
     char* out = line_;
     char* const cap = line_ + kMaxLine;
     bool done = false;
+    bool at_cr = false;  // the line ended at a CR
+    bool cut = false;    // bytes beyond kMaxLine were dropped
     while (!done) {
       if (block_pos_ == block_len_ && !fill()) break;
       const char* p = block_.data() + block_pos_;
@@ -135,7 +146,10 @@ void Cursor::next_line() {
           out += k;
           special = p += k;
         } else if (!kLineBreakTable.is[static_cast<unsigned char>(*p)]) {
-          if (out < cap) *out++ = *p;
+          if (out < cap)
+            *out++ = *p;
+          else
+            cut = true;
           ++p;
           continue;
         }
@@ -149,11 +163,15 @@ void Cursor::next_line() {
           done = true;
         } else {  // CR
           ++p;
+          at_cr = true;
+          done = true;
         }
       }
       block_pos_ = static_cast<size_t>(p - block_.data());
     }
     len_ = static_cast<int>(out - line_);
+    if (at_cr) end_line_at_cr();
+    if (cut) [[unlikely]] tell_long_line();
   }
   line_[len_] = 0;
   line_[len_ + 1] = 0;
@@ -171,6 +189,30 @@ void Cursor::next_line() {
     line_is_text_ = in_text_block_ = current_ == '%' && begins_with("%%begintext");
   }
   if (echo_ && len_ > 0) echo_->put(current_);
+}
+
+void Cursor::end_line_at_cr() {
+  int64_t more = 0;  // the CRs after the first
+  for (;;) {
+    if (block_pos_ == block_len_ && !fill()) break;
+    const char c = block_[block_pos_];
+    if (c == '\r') {
+      ++more;
+      ++block_pos_;
+      continue;
+    }
+    if (c == '\n') {  // CRs before an LF: all of them one line end with it
+      ++block_pos_;
+      more = 0;
+    }
+    break;  // a Ctrl-Z stays, for at_end()
+  }
+  lone_crs_ = more;
+}
+
+void Cursor::tell_long_line() {
+  if (warnings_ == nullptr || warnings_->told(WarningKind::LongLine)) return;
+  warnings_->add(WarningKind::LongLine, "line longer than 255 bytes; the rest is ignored", line_number_, kMaxLine + 1);
 }
 
 void Cursor::skip(int16_t n) {

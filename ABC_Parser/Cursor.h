@@ -2,6 +2,10 @@
 // memory, the current character with two of look-ahead, and the echo of the
 // input in debug mode.
 //
+// A line ends at LF or at CR; CRs that stand right before an LF belong to its
+// line end (CR LF and CR CR LF end one line, as LF does), and any other CR
+// ends a line of its own (a tune book with the old Macintosh line ends).
+//
 // Every reading operation starts at the current character, consumes what it
 // recognises and leaves the cursor on the first character it does not
 // recognise.  When the line is used up the current character is LF (which
@@ -14,13 +18,15 @@
 
 #include "../ScoreData/ByteSink.h"
 #include "../ScoreData/Inline.h"
+#include "../ScoreData/Warnings.h"
 #include "ByteSource.h"
 
 namespace brevane {
 
 class Cursor {
  public:
-  // The most bytes of a line kept; the rest of a longer line is dropped.
+  // The most bytes of a line kept; the rest of a longer line is dropped
+  // (and told once, as a warning).
   static constexpr int kMaxLine = 255;
 
   Cursor() = default;
@@ -28,8 +34,9 @@ class Cursor {
   Cursor& operator=(const Cursor&) = delete;
 
   // Reads from `source` from now on; nothing is read until next_line().  With
-  // `echo`, every byte of the input is copied there as it is consumed.
-  void open(ByteSource& source, ByteSink* echo);
+  // `echo`, every byte of the input is copied there as it is consumed; with
+  // `warnings`, the first line cut short is told there.
+  void open(ByteSource& source, ByteSink* echo, Warnings* warnings = nullptr);
   void close();
 
   // Drops the rest of the line (echoing it) and reads the next one; at the
@@ -108,15 +115,21 @@ class Cursor {
   bool begins_with(std::string_view s) const {
     return static_cast<size_t>(len_) >= s.size() && std::string_view(line_, s.size()) == s;
   }
+  // After a CR that ended a line: consumes the CRs that follow it and the LF
+  // they lead up to, if they do; otherwise each of them ends an empty line.
+  void end_line_at_cr();
+  void tell_long_line();
 
   char current_ = 0;
   char line_[kMaxLine + 3] = {};
   int len_ = 0;
   int pos_ = 0;
   int line_number_ = 0;
+  int64_t lone_crs_ = 0;  // empty lines, each ended by a CR, still to come before the next byte
   ByteSink* echo_ = nullptr;
   bool in_text_block_ = false;
   bool line_is_text_ = false;
+  Warnings* warnings_ = nullptr;
 
   // The input, read in blocks.
   ByteSource* source_ = nullptr;

@@ -17,7 +17,11 @@ TEST(Cursor, LineModel) {
   const LineCase cases[] = {
       {"LF ends a line", "ab\ncd\n", "ab/cd"},
       {"CR LF reads as LF", "ab\r\ncd\r\n", "ab/cd"},
-      {"CR dropped anywhere", "a\rb\n\r\n", "ab/"},
+      {"CR CR LF reads as LF", "ab\r\r\ncd\r\r\r\n", "ab/cd"},
+      {"a lone CR ends a line", "a\rb\n\r\n", "a/b/"},
+      {"CR-only line ends, an empty line between", "ab\rcd\r\ref\r", "ab/cd//ef"},
+      {"CRs before the end of the input end empty lines", "ab\r\r\r", "ab//"},
+      {"CRs before a Ctrl-Z", std::string("ab\r\r\x1a" "cd\n"), "ab/"},
       {"last line without LF", "x\nabc|]", "x/abc|]"},
       {"empty lines", "\n\na", "//a"},
       {"Ctrl-Z ends the input", std::string("ab\ncd\x1a" "ef\ngh\n"), "ab/cd"},
@@ -50,12 +54,51 @@ TEST(Cursor, EmptyAndCrOnlyLinesLookLikeNothing) {
   EXPECT_TRUE(r.p.cursor().at_end());
 }
 
-TEST(Cursor, LongLinesAreCutAt255) {
-  Reader r(std::string(300, 'x') + "\nnext\n");
-  r.p.cursor().next_line();
-  EXPECT_EQ(r.p.cursor().rest_of_line(), std::string(255, 'x'));
-  r.p.cursor().next_line();
-  EXPECT_EQ(r.p.cursor().rest_of_line(), "next");
+TEST(Cursor, LongLinesAreCutAt255AndTheFirstIsTold) {
+  const std::string text = "a\n" + std::string(255, 'y') + "\n" + std::string(300, 'x') + "\rnext\n" +
+                           std::string(256, 'z') + "\n";
+  MemorySource source(text);
+  Warnings warnings;
+  Cursor c;
+  c.open(source, nullptr, &warnings);
+  c.next_line();
+  c.next_line();
+  EXPECT_EQ(c.rest_of_line(), std::string(255, 'y'));
+  EXPECT_TRUE(warnings.all().empty()) << "255 bytes fit";
+  c.next_line();
+  EXPECT_EQ(c.rest_of_line(), std::string(255, 'x'));
+  c.next_line();
+  EXPECT_EQ(c.rest_of_line(), "next");
+  c.next_line();
+  EXPECT_EQ(c.rest_of_line(), std::string(255, 'z'));
+  ASSERT_EQ(warnings.all().size(), 1u) << "once per conversion";
+  const Warning& w = warnings.all()[0];
+  EXPECT_EQ(w.kind, WarningKind::LongLine);
+  EXPECT_EQ(w.reason, "line longer than 255 bytes; the rest is ignored");
+  EXPECT_EQ(w.line, 3);
+  EXPECT_EQ(w.column, 256);
+}
+
+TEST(Cursor, LongRunsOfCarriageReturns) {
+  // A million lone CRs are a million empty lines, and as many before an LF
+  // are one line end; either way in one pass over them.
+  const std::string crs(1000000, '\r');
+  for (const bool then_lf : {false, true}) {
+    const std::string text = "a" + crs + (then_lf ? "\n" : "") + "b\n";
+    MemorySource source(text);
+    Cursor c;
+    c.open(source, nullptr);
+    int lines = 0;
+    std::string last;
+    while (!c.at_end()) {
+      c.next_line();
+      ++lines;
+      last = std::string(c.rest_of_line());
+    }
+    EXPECT_EQ(lines, then_lf ? 2 : 1000001) << then_lf;
+    EXPECT_EQ(last, "b");
+    EXPECT_EQ(c.line_number(), lines);
+  }
 }
 
 TEST(Cursor, LinesAcrossInputBlocks) {
@@ -89,8 +132,9 @@ class PieceSource : public ByteSource {
   std::mt19937 rng_;
 };
 
-// The lines as the line model says, one byte at a time: LF ends a line, CR
-// is dropped, Ctrl-Z ends the input, a line keeps its first 255 bytes.
+// The lines as the line model says, one byte at a time: LF ends a line, so
+// does a CR, unless only CRs stand between it and the next LF; Ctrl-Z ends
+// the input, a line keeps its first 255 bytes.
 std::vector<std::string> model_lines(const std::string& in) {
   std::vector<std::string> lines;
   std::string line;
@@ -101,13 +145,20 @@ std::vector<std::string> model_lines(const std::string& in) {
     bool ended = false;
     for (; i < in.size(); ++i) {
       const char c = in[i];
+      if (c == '\r') {
+        size_t j = i;
+        while (j < in.size() && in[j] == '\r') ++j;
+        i = j < in.size() && in[j] == '\n' ? j + 1 : i + 1;
+        ended = true;
+        break;
+      }
       if (c == '\n') {
         ++i;
         ended = true;
         break;
       }
       if (c == 26) break;
-      if (c != '\r' && line.size() < 255) line += c;
+      if (line.size() < 255) line += c;
     }
     lines.push_back(line);
     if (!ended || i >= in.size() || in[i] == 26) return lines;

@@ -41,6 +41,8 @@ void UnitNoteLength::take_from_meter(const Meter& m) {
 void Meter::read(Cursor& c) {
   c.skip(2);
   c.skip_spaces();
+  line = c.line_number();
+  column = c.column();
   alla_breve = false;
   changed = true;
   if (c.current() == 'C') {

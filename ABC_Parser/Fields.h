@@ -36,6 +36,8 @@ struct Meter {
   int16_t denominator = 0;
   bool alla_breve = false;
   bool changed = false;  // read, and the score has not received it yet
+  int line = 0;          // where its numerator was read (for the writer's failures)
+  int column = 0;
 
   void reset() {
     numerator = 4;

@@ -71,6 +71,7 @@ BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
     checked_int16(p, "pitch");
   }
   const int16_t pitch = static_cast<int16_t>(p);
+  if (pitch < -64 || pitch > 63) [[unlikely]] tell_pitch_out_of_range(pitch);
   chord_.pitch[i] = keep_low_byte(pitch);  // the pitch byte keeps its low eight bits
   const int16_t value = carried_.accidentals.apply(pitch, fields_.key.signature, fields_.key.step_offset);
   if (value < 0 || value > 255) {
@@ -195,6 +196,11 @@ BREVANE_INLINE void AbcReader::finish_chord_or_rest(int16_t length, bool is_rest
   // failed element, the last object of the voice.
   NoteObject* last = score_.last_note_object();
   score_.attach_pending_draw_objects(last);
+  if (last != nullptr && last->draw_objects.count > 255) [[unlikely]] {
+    // More than the score file holds on one note: the writer fails there,
+    // and names the last character of this element.
+    score_.note_place(last, cursor_.line_number(), cursor_.column() > 1 ? cursor_.column() - 1 : 1);
+  }
   int16_t tuplet = 0;
   if (carried_.tuplet_notes_left > 0) {
     tuplet = carried_.tuplet_code;

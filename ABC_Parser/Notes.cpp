@@ -107,4 +107,11 @@ void AbcReader::read_annotations() {
   }
 }
 
+void AbcReader::tell_pitch_out_of_range(int pitch) {
+  if (warnings_.told(WarningKind::PitchOutOfRange)) return;
+  warnings_.add(WarningKind::PitchOutOfRange,
+                "pitch " + std::to_string(pitch) + " does not fit in the score file (-64 to 63); the note is misread",
+                cursor_.line_number(), cursor_.column());
+}
+
 }  // namespace brevane

@@ -26,6 +26,37 @@ TEST(Notes, PitchNumbers) {
   }
 }
 
+// A pitch number beyond what the file's pitch byte holds (-64 to 63) is
+// still stored by its low eight bits, and told once, at the first such head.
+TEST(Notes, PitchBeyondTheFileIsToldOnce) {
+  const std::string reason64 = "pitch 64 does not fit in the score file (-64 to 63); the note is misread";
+  const struct {
+    std::string music;
+    int line, column;  // of the warning; 0 for none
+    std::string reason;
+  } cases[] = {
+      {"c''''''''' B,,,,,,,,, |", 0, 0, ""},  // 63 and -64 fit
+      {"c d''''''''' e''''''''' C,,,,,,,,,", 3, 3, reason64},
+      {"a [c^C,,,,,,,,,] C,,,,,,,,,", 3, 5,
+       "pitch -70 does not fit in the score file (-64 to 63); the note is misread"},
+      {"!x!.=d'''''''''2", 3, 5, reason64},  // at the head, after the decorations
+  };
+  for (const auto& c : cases) {
+    Reader r("X:1\nK:C\n" + c.music + "\n");
+    r.reader.read_all();
+    if (c.line == 0) {
+      EXPECT_TRUE(r.warnings.all().empty()) << c.music;
+      continue;
+    }
+    ASSERT_EQ(r.warnings.all().size(), 1u) << c.music;
+    const Warning& w = r.warnings.all()[0];
+    EXPECT_EQ(w.kind, WarningKind::PitchOutOfRange) << c.music;
+    EXPECT_EQ(w.reason, c.reason) << c.music;
+    EXPECT_EQ(w.line, c.line) << c.music;
+    EXPECT_EQ(w.column, c.column) << c.music;
+  }
+}
+
 // The key signature and tonic offset of the keys the cases use.
 struct KeyInForce {
   const char* name;

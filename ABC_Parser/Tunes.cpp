@@ -317,6 +317,13 @@ void AbcReader::read_tune() {
       staff.meter_numerator = meter.numerator;
       staff.meter_denominator = meter.denominator;
       staff.alla_breve = meter.alla_breve;
+      if (meter.numerator > 255) [[unlikely]] {
+        // More than the score file holds: the writer fails at this staff or
+        // at the meter sign just added, and names the M field.
+        score_.note_place(&staff, meter.line, meter.column);
+        NoteObject* sign = score_.last_note_object();
+        if (sign != nullptr && sign->kind == NoteObjectKind::Meter) score_.note_place(sign, meter.line, meter.column);
+      }
 
       while (c.rest_length() > 0) read_element();
 

@@ -1,5 +1,7 @@
 #include "ScoreData.h"
 
+#include <utility>
+
 namespace brevane {
 
 void fail_list_full(const char* what) { fail(std::string("more than 32767 ") + what); }
@@ -83,7 +85,7 @@ void ScoreData::attach_voice(Voice* v) {
 }
 
 DrawObject& ScoreData::add_draw_object(DrawObjectKind kind) {
-  DrawObject* d = draw_objects_.make();
+  DrawObject* d = fresh_draw_objects_->make();
   d->kind = kind;
   pending_draw_objects_.append(d, "texts, slurs and brackets waiting for a note");
   return *d;
@@ -93,6 +95,11 @@ void ScoreData::attach_pending_draw_objects(NoteObject* o) {
   if (pending_draw_objects_.count <= 0 || o == nullptr) return;
   o->draw_objects = pending_draw_objects_;  // the nodes change owner, nothing is copied
   pending_draw_objects_.clear();
+  attached_in_system_ = true;
+}
+
+void ScoreData::note_place(const void* node, int line, int column) {
+  if (current_system_ != nullptr) current_system_->places.push_back(SourcePlace{node, line, column});
 }
 
 void ScoreData::finish() {
@@ -101,16 +108,28 @@ void ScoreData::finish() {
 
 void ScoreData::hand_on_current_system() {
   consumer_->take(*current_system_);
-  if (holding_) {  // the nodes stay, the next system starts without a current one
+  if (holding_) {
+    // The nodes stay (those of voices gathered for later systems among them);
+    // the next system starts without a current one.
     score_.systems.clear();
     current_system_ = nullptr;
     current_staff_ = nullptr;
     current_voice_ = nullptr;
     return;
   }
-  carried_.clear();
-  for (DrawObject* d = pending_draw_objects_.head; d != nullptr; d = d->next) carried_.push_back(std::move(*d));
-  draw_objects_.reset();
+  if (pending_draw_objects_.count == 0) {
+    fresh_draw_objects_->reset();
+    held_draw_objects_->reset();
+  } else if (attached_in_system_) {
+    // Every drawing object made before this system's last attachment went to
+    // a note of this system or of one before it, so the held pool is free;
+    // the waiting ones, made since, are in the fresh pool, which is held now.
+    held_draw_objects_->reset();
+    std::swap(fresh_draw_objects_, held_draw_objects_);
+  }
+  // Otherwise no note of this system received any: whatever the fresh pool
+  // holds is still waiting, and both pools stay as they are.
+  attached_in_system_ = false;
   syllables_.reset();
   note_objects_.reset();
   voices_.reset();
@@ -121,14 +140,6 @@ void ScoreData::hand_on_current_system() {
   current_staff_ = nullptr;
   current_voice_ = nullptr;
   last_note_object_ = nullptr;
-  pending_draw_objects_.clear();
-  for (DrawObject& kept : carried_) {
-    DrawObject* d = draw_objects_.make();
-    *d = std::move(kept);
-    d->next = nullptr;
-    pending_draw_objects_.append(d, "texts, slurs and brackets waiting for a note");
-    ++carried_draw_objects_;
-  }
 }
 
 size_t ScoreData::tree_bytes() const {

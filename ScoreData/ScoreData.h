@@ -198,12 +198,29 @@ struct Staff {
   bool alla_breve = false;
 };
 
+// Where in the input the reader found a staff or note object that the score
+// file may not be able to hold (a meter numerator above a byte, more than 255
+// drawing objects on one note): a failure of the writer there names it.
+struct SourcePlace {
+  const void* node;
+  int line;  // 1-based
+  int column;
+};
+
 // One system: one line of the printed score.
 struct System {
   Queue<Staff> staves;
   System* next = nullptr;
   int16_t tempo = 120;
   int16_t beam_mode = 2;
+  std::vector<SourcePlace> places;  // empty but for such nodes
+
+  // The place last noted for `node`, or nullptr.
+  const SourcePlace* place_of(const void* node) const {
+    for (size_t i = places.size(); i-- > 0;)
+      if (places[i].node == node) return &places[i];
+    return nullptr;
+  }
 };
 
 // A staff position of the score: the part's name and short name.
@@ -347,6 +364,10 @@ class ScoreData {
   void hold_nodes() { holding_ = true; }
   void release_nodes() { holding_ = false; }
 
+  // Notes where in the input `node`, a staff or note object of the current
+  // system that the score file may not hold, comes from.
+  void note_place(const void* node, int line, int column);
+
   // Hands the last system to the consumer (if any).
   void finish();
 
@@ -366,7 +387,7 @@ class ScoreData {
   const Queue<DrawObject>& pending_draw_objects() const { return pending_draw_objects_; }
 
   size_t note_object_count() const { return note_objects_.size(); }
-  size_t draw_object_count() const { return draw_objects_.size() - carried_draw_objects_; }
+  size_t draw_object_count() const { return draw_objects_a_.size() + draw_objects_b_.size(); }
   // The memory the tree takes: the node blocks handed out so far, and the
   // texts that do not fit inside their drawing object.
   size_t tree_bytes() const;
@@ -374,7 +395,7 @@ class ScoreData {
  private:
   NoteObject& add_note_object();
   // Hands the current system to the consumer and frees its nodes, but for
-  // the drawing objects still waiting for a note.
+  // the drawing objects still waiting for a note, which stay where they are.
   void hand_on_current_system();
 
   NodeArena arena_;  // first: the pools take their blocks from it
@@ -382,7 +403,15 @@ class ScoreData {
   NodePool<Staff> staves_{arena_};
   NodePool<Voice> voices_{arena_};
   NodePool<NoteObject> note_objects_{arena_};
-  NodePool<DrawObject> draw_objects_{arena_};
+  // Drawing objects come from two pools, so that those still waiting for a
+  // note when a system is handed on stay where they are: new ones are taken
+  // from the fresh pool, and the held pool keeps the nodes made before the
+  // last system whose notes received drawing objects.  A pool is emptied
+  // only once none of its nodes waits any more.
+  NodePool<DrawObject> draw_objects_a_{arena_};
+  NodePool<DrawObject> draw_objects_b_{arena_};
+  NodePool<DrawObject>* fresh_draw_objects_ = &draw_objects_a_;
+  NodePool<DrawObject>* held_draw_objects_ = &draw_objects_b_;
 
   Score score_;
   System* current_system_ = nullptr;
@@ -396,8 +425,7 @@ class ScoreData {
   SystemConsumer* consumer_ = nullptr;
   bool holding_ = false;
   int system_count_ = 0;
-  std::vector<DrawObject> carried_;    // the pending objects while their nodes are renewed
-  size_t carried_draw_objects_ = 0;    // how many were made again so
+  bool attached_in_system_ = false;  // the current system's notes have received drawing objects
 };
 
 // Appending a note object, a bar line and a chord runs for every note read: inline.

@@ -2,8 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace brevane {
 namespace {
+
+// Takes the texts on each rest of every system handed on, one string per
+// system ("a,b|c" for two rests).
+class TextsPerSystem : public SystemConsumer {
+ public:
+  void take(const System& system) override {
+    std::string s;
+    bool first = true;
+    for (const NoteObject* o = system.staves.head->voices.head->note_objects.head; o != nullptr; o = o->next) {
+      if (o->kind != NoteObjectKind::Rest) continue;
+      if (!first) s += '|';
+      first = false;
+      for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next)
+        s += d->text + (d->next != nullptr ? "," : "");
+    }
+    systems.push_back(s);
+  }
+  std::vector<std::string> systems;
+};
 
 TEST(ScoreData, NoteObjectOnEmptyTreeCreatesEveryParent) {
   ScoreData s;
@@ -106,6 +128,69 @@ TEST(ScoreData, PendingDrawObjectsGoToTheNextNoteAndReplaceItsList) {
   s.attach_pending_draw_objects(rest);
   EXPECT_EQ(rest->draw_objects.count, 1);
   EXPECT_EQ(rest->draw_objects.head, third);
+}
+
+// Drawing objects that wait for a note while systems go to the consumer keep
+// their nodes: none is copied at a new system, however many there are.
+TEST(ScoreData, WaitingDrawingObjectsStayInPlaceWhileSystemsAreHandedOn) {
+  TextsPerSystem consumer;
+  ScoreData s(consumer);
+  s.add_clef(Clef::Treble);
+  s.add_draw_object(DrawObjectKind::Slur);  // two that do not wait, made first
+  s.add_draw_object(DrawObjectKind::Slur);
+  s.add_rest(64);
+  s.attach_pending_draw_objects(s.last_note_object());
+  std::vector<const DrawObject*> waiting;
+  for (const char* t : {"a", "b", "c"}) {
+    DrawObject& d = s.add_draw_object(DrawObjectKind::SimpleText);
+    d.text = t;
+    waiting.push_back(&d);
+  }
+  for (int i = 0; i < 1000; ++i) {  // systems without a rest or chord
+    s.add_system();
+    s.add_clef(Clef::Treble);
+  }
+  ASSERT_EQ(s.pending_draw_objects().count, 3);
+  EXPECT_EQ(s.pending_draw_objects().head, waiting[0]);
+  EXPECT_EQ(s.pending_draw_objects().head->next, waiting[1]);
+  EXPECT_EQ(s.pending_draw_objects().tail, waiting[2]);
+  s.add_rest(64);
+  s.attach_pending_draw_objects(s.last_note_object());
+  EXPECT_EQ(s.last_note_object()->draw_objects.head, waiting[0]);
+  s.finish();
+  ASSERT_EQ(consumer.systems.size(), 1001u);
+  EXPECT_EQ(consumer.systems.back(), "a,b,c");
+  EXPECT_EQ(s.draw_object_count(), 5u);
+}
+
+// A system that ends with drawing objects waiting, after its notes received
+// others, hands them to the next system's first rest; the tree's memory
+// stays that of one system.
+TEST(ScoreData, DrawingObjectsWaitingAtEverySystemEndReachTheNextSystem) {
+  TextsPerSystem consumer;
+  ScoreData s(consumer);
+  size_t bytes_at_ten = 0, bytes_at_last = 0;
+  for (int i = 0; i < 2000; ++i) {
+    s.add_system();
+    s.add_rest(64);
+    s.attach_pending_draw_objects(s.last_note_object());
+    for (int k = 0; k < 3; ++k) {
+      s.add_draw_object(DrawObjectKind::SimpleText).text = std::to_string(10000 + i) + std::string(40, 'x');
+    }
+    s.add_rest(64);
+    s.attach_pending_draw_objects(s.last_note_object());
+    s.add_draw_object(DrawObjectKind::SimpleText).text = "w" + std::to_string(10000 + i);
+    if (i == 10) bytes_at_ten = s.tree_bytes();
+    if (i == 1999) bytes_at_last = s.tree_bytes();
+  }
+  s.finish();
+  ASSERT_EQ(consumer.systems.size(), 2000u);
+  const std::string x(40, 'x');  // texts too long to sit inside their node
+  EXPECT_EQ(consumer.systems[0], "|10000" + x + ",10000" + x + ",10000" + x);
+  EXPECT_EQ(consumer.systems[1500].substr(0, 7), "w11499|");
+  EXPECT_EQ(s.pending_draw_objects().count, 1);
+  EXPECT_EQ(s.draw_object_count(), 2000u * 4);
+  EXPECT_EQ(bytes_at_last, bytes_at_ten);
 }
 
 TEST(ScoreData, The32768thNodeOfOneListAborts) {

@@ -188,7 +188,11 @@ void ScoreWriter::write_trill_line(int16_t span) {
 
 void ScoreWriter::write_draw_objects(const NoteObject* o) {
   const int16_t count = o->draw_objects.count;
-  if (count > 255) fail("more than 255 drawing objects on one note");
+  if (count > 255) {
+    ConversionError e("more than 255 drawing objects on one note");
+    place(e, o);
+    throw e;
+  }
   write_byte(narrow_to_byte(count, "number of drawing objects"));
   for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
     switch (d->kind) {

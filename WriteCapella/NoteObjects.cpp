@@ -247,7 +247,12 @@ void ScoreWriter::write_note_object(const NoteObject* o) {
       return;
     case NoteObjectKind::Meter:
       r.byte(0);
-      put_meter(r, o->meter_numerator, o->meter_denominator, o->alla_breve);
+      try {
+        put_meter(r, o->meter_numerator, o->meter_denominator, o->alla_breve);
+      } catch (ConversionError& e) {
+        place(e, o);
+        throw;
+      }
       return;
     case NoteObjectKind::BarLine:
       r.byte(0);

@@ -197,7 +197,13 @@ void ScoreWriter::write_settings(const Score& score) {
   for (int i = 0; i < 4; ++i) write_unsigned(2000);
 }
 
+void ScoreWriter::place(ConversionError& e, const void* node) const {
+  if (e.has_position() || system_ == nullptr) return;
+  if (const SourcePlace* p = system_->place_of(node)) e.set_position(p->line, p->column);
+}
+
 void ScoreWriter::write_system(const System* s) {
+  system_ = s;
   {
     Record r(*out_, 16);
     r.byte(83);  // 'S'
@@ -220,7 +226,7 @@ void ScoreWriter::write_staff(const Staff* s) {
   if (system_layouts_.has(layout)) fail("two staves of one system take staff layout " + std::to_string(layout));
   system_layouts_.add(layout);
   layouts_taken_.add(layout);
-  {
+  try {
     Record r(*out_, 16);
     r.byte(86);  // 'V'
     put_meter(r, s->meter_numerator, s->meter_denominator, s->alla_breve);
@@ -230,6 +236,9 @@ void ScoreWriter::write_staff(const Staff* s) {
     r.byte(0);
     r.byte(0);
     r.integer(s->voices.count);  // signed, unlike every other count
+  } catch (ConversionError& e) {
+    place(e, s);
+    throw;
   }
   for_each_counted(s->voices, [this](const Voice* v) { write_voice(v); });
 }

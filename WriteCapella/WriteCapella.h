@@ -157,12 +157,16 @@ class ScoreWriter {
   };
   // The layouts taken by the staves of `score`, before its head is written.
   void note_layouts(const Score& score);
+  // Gives a failure at `node`, a staff or note object of the system being
+  // written, the place in the input the reader noted for it, if any.
+  void place(ConversionError& e, const void* node) const;
 
   FontTable fonts_;
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
   LayoutSet layouts_taken_;   // by every staff written (or noted) so far
   LayoutSet system_layouts_;  // by the staves of the system being written
+  const System* system_ = nullptr;  // the system being written
 };
 
 }  // namespace brevane

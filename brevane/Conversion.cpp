@@ -1,7 +1,6 @@
 #include "Conversion.h"
 
 #include <optional>
-#include <utility>
 
 #include "../ABC_Parser/ABC_Parser.h"
 #include "../ScoreData/BlockSink.h"
@@ -19,23 +18,41 @@ std::string short_line(std::string s) {
 }
 
 // The score file written while the input is read: each system is encoded as
-// soon as it is complete, and the file's head and the number of systems go
-// in front once the score is read (the head holds the staff layouts, which
-// the whole score decides).  A failure of the writer does not stop the
-// reading (the reader's own failure, if any, is the one reported); the
-// writer's first failure is raised by finish().
+// soon as it is complete.  A failure of the writer does not stop the reading
+// (the reader's own failure, if any, is the one reported); the writer's
+// first failure is raised by finish().
+//
+// The number of systems stands in front of them, in one byte below 254 and
+// in three from there on.  So the file's head and the first systems wait in
+// memory until the form is decided: a score of fewer than 254 systems and
+// kHoldBack bytes is written whole at the end.  Into a file, once either is
+// reached, the head, a three-byte number and the systems so far go out, and
+// every later system follows as soon as it is encoded; at the end the number
+// is written over, and for a score that has fewer than 254 systems after all
+// the two bytes too many are taken out.  Without a file the score stays in
+// memory (the library's result); with nowhere to go it is not encoded.
+//
+// The head of the extended reading holds the staff layouts and page texts,
+// which the whole score decides: it is written at the end, and the systems
+// wait in memory until then.
 class ScoreEncoder : public SystemConsumer {
  public:
-  ScoreEncoder() {
+  enum class Destination { Memory, File, Nowhere };
+
+  explicit ScoreEncoder(Destination to = Destination::Memory, OutputFile* file = nullptr, bool head_last = false)
+      : to_(to), file_(file), head_last_(head_last) {
     writer_.open(body_);
-    writer_.number_head_fonts();
+    writer_.number_head_fonts();  // the head's two fonts come first, whenever it is written
   }
 
   void take(const System& system) override {
     ++systems_;
-    if (failure_) return;
+    if (failure_ || to_ == Destination::Nowhere) return;
     try {
       writer_.write_system(&system);
+      if (to_ == Destination::File && !streaming_ && !head_last_ &&
+          (systems_ >= kLongCount || body_.size() >= kHoldBack))
+        start_streaming();
     } catch (const ConversionError& e) {
       failure_.emplace(e);
     }
@@ -51,21 +68,28 @@ class ScoreEncoder : public SystemConsumer {
   // Raises the writer's first failure, or completes the file.
   void finish() {
     if (failure_) throw *failure_;
-    writer_.open(head_);
-    writer_.write_head(parts_);
-    writer_.open(count_);
-    writer_.write_system_count(checked_int16(systems_, "number of systems"));
-    writer_.open(body_);
+    const int16_t count = checked_int16(systems_, "number of systems");
+    if (!streaming_) {
+      write_head();
+      writer_.open(count_);
+      writer_.write_system_count(count);
+      writer_.open(body_);
+      writer_.write_tail();
+      writer_.close();
+      if (to_ == Destination::File) move_to(*file_);
+      return;
+    }
     writer_.write_tail();
     writer_.close();
+    writer_.open(count_);
+    writer_.write_system_count(count);
+    writer_.close();
+    const std::string_view number = count_.bytes();
+    file_->overwrite(head_size_, number);
+    if (number.size() < kLongForm.size()) file_->remove(head_size_ + number.size(), kLongForm.size() - number.size());
   }
 
-  // The whole file, once finished; the score's bytes are freed on the way.
-  void move_to(ByteSink& out) {
-    out.write(head_.bytes());
-    out.write(count_.bytes());
-    body_.move_to(out);
-  }
+  // The whole score in memory, once finished; its bytes are freed on the way.
   std::string take_bytes() {
     std::string bytes;
     bytes.reserve(head_.size() + count_.size() + body_.size());
@@ -76,12 +100,42 @@ class ScoreEncoder : public SystemConsumer {
   }
 
  private:
+  static constexpr int kLongCount = 254;  // the first number of systems that takes three bytes
+  static constexpr size_t kHoldBack = size_t{1} << 20;
+  static constexpr std::string_view kLongForm{"\xFE\0\0", 3};  // stands for the number until it is known
+
+  void write_head() {
+    writer_.open(head_);
+    writer_.write_head(parts_);
+  }
+
+  void start_streaming() {
+    write_head();  // the plain head, which the score's parts do not change
+    head_size_ = head_.size();
+    file_->write(head_.bytes());
+    file_->write(kLongForm);
+    body_.move_to(*file_);
+    writer_.open(*file_);
+    streaming_ = true;
+  }
+
+  void move_to(ByteSink& out) {
+    out.write(head_.bytes());
+    out.write(count_.bytes());
+    body_.move_to(out);
+  }
+
+  const Destination to_;
+  OutputFile* const file_;
+  const bool head_last_;
   ScoreWriter writer_;
   Score parts_;
   MemorySink head_;
   MemorySink count_;
   BlockSink body_;
   int systems_ = 0;
+  bool streaming_ = false;
+  uint64_t head_size_ = 0;
   std::optional<ConversionError> failure_;
 };
 
@@ -117,17 +171,19 @@ size_t expected_score_size(const ScoreData& score) {
   return 16 * score.note_object_count() + 32 * score.draw_object_count() + 4096;
 }
 
+std::string encode_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console, Warnings& warnings) {
+  ScoreEncoder encoder;
+  MemorySource source(abc);
+  read_and_encode(source, options, console, warnings, encoder);
+  encoder.finish();
+  return encoder.take_bytes();
+}
+
 std::string convert_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console,
                         Warnings* warnings) {
   std::string bytes;
   Warnings unheard;
-  as_conversion([&] {
-    ScoreEncoder encoder;
-    MemorySource source(abc);
-    read_and_encode(source, options, console, warnings != nullptr ? *warnings : unheard, encoder);
-    encoder.finish();
-    bytes = encoder.take_bytes();
-  });
+  as_conversion([&] { bytes = encode_abc(abc, options, console, warnings != nullptr ? *warnings : unheard); });
   return bytes;
 }
 
@@ -158,16 +214,24 @@ ConversionResult try_convert_abc(std::string_view abc, const ConversionOptions& 
 void convert_file(const std::string& input_path, const std::string& output_path, const ConversionOptions& options,
                   ByteSink& console, Warnings& warnings) {
   as_conversion([&] {
-    ScoreEncoder encoder;
-    {
-      InputFile source(input_path);
-      read_and_encode(source, options, console, warnings, encoder);
-      source.close();  // the input is closed before the output is created
+    InputFile source(input_path);
+    // The output is made before the input is read, so that each system goes
+    // to it once encoded.  A failure to make it is raised once the input is
+    // read, as before: a failure of the reader comes first.
+    std::optional<OutputFile> out;
+    std::optional<ConversionError> cannot_create;
+    try {
+      out.emplace(output_path, source.identity());
+    } catch (const ConversionError& e) {
+      cannot_create.emplace(e);
     }
-    OutputFile out(output_path);
+    ScoreEncoder encoder(out ? ScoreEncoder::Destination::File : ScoreEncoder::Destination::Nowhere,
+                         out ? &*out : nullptr, options.extended);
+    read_and_encode(source, options, console, warnings, encoder);
+    source.close();
+    if (cannot_create) throw *cannot_create;
     encoder.finish();
-    encoder.move_to(out);
-    out.commit();
+    out->commit();
   });
 }
 

@@ -73,6 +73,11 @@ size_t expected_score_size(const ScoreData& score);
 std::string convert_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console,
                         Warnings* warnings = nullptr);
 
+// The same conversion, system by system as the program makes it, but with
+// every exception left as it was raised (convert_abc() turns them all into
+// ConversionError): the fuzzer's way in, where anything else is a fault.
+std::string encode_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console, Warnings& warnings);
+
 // The same, with the failure and the warnings in the result instead.
 ConversionResult try_convert_abc(std::string_view abc, const ConversionOptions& options, ByteSink& console) noexcept;
 

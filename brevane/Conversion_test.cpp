@@ -114,6 +114,51 @@ TEST(Conversion, TheWriterFailsOnlyOnceTheWholeInputIsRead) {
   EXPECT_EQ(console2.bytes(), "\nX:1\n\nX:2\nTitle: Second\n\nX:3\n");
 }
 
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The two limits of the file that the writer finds, a meter numerator above a
+// byte and more than 255 drawing objects on one note, name the place in the
+// input: the M field's numerator, the last character of the note.
+TEST(Conversion, TheWritersFailuresNameThePlaceInTheInput) {
+  const std::string meter = "meter numerator 300 is too large (at most 255)";
+  const std::string draw = "more than 255 drawing objects on one note";
+  // 256 empty annotations in three lines, the last of them not ended.
+  const std::string texts = repeat("\"\"", 120) + "\\\n" + repeat("\"\"", 120) + "\\\n" + repeat("\"\"", 16);
+  const struct {
+    const char* what;
+    std::string abc;
+    std::string reason;
+    int line, column;
+  } cases[] = {
+      {"a tune's meter", "X:1\nM:300/4\nK:C\nabc|\n", meter, 2, 3},
+      {"the file's meter", "M: 300/4\n\nX:1\nK:C\nabc|\n", meter, 1, 4},
+      {"an inline meter on a continued line", "X:1\nK:C\nab\\\nc[M:300/4]\\\nd\n", meter, 4, 5},
+      {"a meter sign inside a system whose staff ends in another meter",
+       "X:1\nK:C\nab\\\n[M:300/4]c\\\n[M:3/4]d\\\ne\n", meter, 4, 4},
+      {"texts on one note", "X:1\nK:C\nab\n" + texts + "c2 d\n", draw, 6, 34},
+      {"texts on a note systems later", "X:1\nK:C\nab\n" + texts + "|\n|\nz\n", draw, 8, 1},
+  };
+  for (const auto& c : cases) {
+    MemorySink console;
+    const ConversionResult r = try_convert_abc(c.abc, {}, console);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.reason, c.reason) << c.what;
+    EXPECT_EQ(r.line, c.line) << c.what;
+    EXPECT_EQ(r.column, c.column) << c.what;
+  }
+  // A meter too large that reaches no staff, and a list replaced before
+  // the note is written, fail nowhere.
+  for (const std::string& abc : {std::string("M:300/4\nX:1\nM:3/4\nK:C\nabc|\n"),
+                                 "X:1\nK:C\n" + texts + "a \"t\"y\n"}) {
+    MemorySink console;
+    EXPECT_TRUE(try_convert_abc(abc, {}, console).ok) << abc;
+  }
+}
+
 TEST(Conversion, EveryExceptionBecomesAConversionFailure) {
   struct {
     const char* what;
@@ -148,16 +193,17 @@ TEST(Conversion, DiagnosticLine) {
             "brevane: dir/t.abc: cannot create dir/t.cap: Is a directory");
 }
 
-// The line a failure points into, as the reader read it: CR dropped, a
-// Ctrl-Z ending the input, 255 bytes kept.
+// The line a failure points into, as the reader read it: LF, CR LF and a
+// lone CR ending lines, a Ctrl-Z ending the input, 255 bytes kept.
 TEST(Conversion, InputLine) {
   const std::string abc = "X:1\r\nK:C\r\n\nab\rc\n" + std::string(300, 'd') + "\nlast";
   EXPECT_EQ(input_line(abc, 1), "X:1");
   EXPECT_EQ(input_line(abc, 3), "");
-  EXPECT_EQ(input_line(abc, 4), "abc");
-  EXPECT_EQ(input_line(abc, 5), std::string(255, 'd'));
-  EXPECT_EQ(input_line(abc, 6), "last");
-  EXPECT_EQ(input_line(abc, 7), "");
+  EXPECT_EQ(input_line(abc, 4), "ab");
+  EXPECT_EQ(input_line(abc, 5), "c");
+  EXPECT_EQ(input_line(abc, 6), std::string(255, 'd'));
+  EXPECT_EQ(input_line(abc, 7), "last");
+  EXPECT_EQ(input_line(abc, 8), "");
   EXPECT_EQ(input_line(abc, 0), "");
   EXPECT_EQ(input_line("a\nb\x1A" "c\nd\n", 2), "b");
   EXPECT_EQ(input_line("a\nb\x1A" "c\nd\n", 3), "");
@@ -183,6 +229,45 @@ TEST(ConvertFile, InputIsReadBeforeTheOutputFails) {
   }
   EXPECT_EQ(console.bytes(), "\nX:1\nTitle: Hi\n");
   EXPECT_EQ(d.list(), std::vector<std::string>{"t.abc"});
+}
+
+// The score written to its file system by system is the score made in
+// memory, byte for byte, whichever form the number of systems takes (one
+// byte below 254 systems, three from there on) and whether or not the
+// systems went to the file before the number was known.
+TEST(ConvertFile, TheScoreOnDiskIsTheScoreInMemory) {
+  // `systems` systems of `notes` notes, each note with a text of 200 bytes.
+  auto book = [](int systems, int notes) {
+    std::string abc = "X:1\nK:C\n";
+    const std::string note = "\"" + std::string(200, 't') + "\"c";
+    for (int s = 0; s < systems; ++s)
+      for (int n = 0; n < notes; ++n) abc += note + (n + 1 < notes ? "\\\n" : "\n");
+    return abc;
+  };
+  const struct {
+    const char* what;
+    std::string abc;
+  } cases[] = {
+      {"no tune", ""},
+      {"253 small systems", book(253, 1)},
+      {"254 small systems", book(254, 1)},
+      {"300 small systems", book(300, 1)},
+      {"12 systems of 200 KB: out before the number is known, which then takes one byte", book(12, 1000)},
+      {"300 systems of 5 KB: out before the 254th", book(300, 24)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    d.write("t.abc", c.abc);
+    MemorySink console, console2;
+    Warnings warnings;
+    convert_file(d / "t.abc", d / "t.cap", {}, console, warnings);
+    const std::string on_disk = d.read("t.cap");
+    const std::string in_memory = convert_abc(c.abc, {}, console2);
+    EXPECT_EQ(on_disk.size(), in_memory.size());
+    EXPECT_TRUE(on_disk == in_memory) << "the bytes differ";
+    EXPECT_EQ(d.list(), (std::vector<std::string>{"t.abc", "t.cap"}));
+  }
 }
 
 TEST(ConvertFile, InputThatCannotBeOpened) {

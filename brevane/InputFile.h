@@ -9,7 +9,17 @@
 
 namespace brevane {
 
-// True when `path` names an existing file that is not a folder.
+// What tells one file from another: the device it is on and its number
+// there.  `known` is false where the system does not tell.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t number = 0;
+  bool known = false;
+};
+
+// True when `path` names an existing file that may be a tune book: not a
+// folder, and on POSIX not a character device either (/dev/zero would be
+// read for ever).  A FIFO is read as its bytes come.
 bool input_exists(const std::string& path);
 
 // The file a name typed at the prompt stands for.  On Windows, which puts
@@ -29,6 +39,8 @@ class InputFile : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
   size_t read(char* buf, size_t cap) override;
   void close();
+  // The open file's identity (unknown once closed).
+  FileIdentity identity() const;
 
  private:
   std::string path_;

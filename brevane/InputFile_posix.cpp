@@ -10,25 +10,44 @@
 
 namespace brevane {
 
+namespace {
+
+// Why a file of this kind is no tune book, or nullptr when it may be one.
+const char* not_a_tune_book(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISCHR(mode)) return "it is a character device";
+  return nullptr;
+}
+
+}  // namespace
+
 bool input_exists(const std::string& path) {
   struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && not_a_tune_book(st.st_mode) == nullptr;
 }
 
 std::string typed_input_name(std::string typed) { return typed; }
 
 InputFile::InputFile(const std::string& path) : path_(path), handle_(-1) {
+  // A device is not even opened: opening some of them does something.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) fail("cannot read " + path + ": it is a character device");
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail("cannot open " + path + ": " + std::strerror(errno));
   handle_ = fd;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && not_a_tune_book(st.st_mode) != nullptr) {
     close();
-    fail("cannot read " + path + ": it is a directory");
+    fail("cannot read " + path + ": " + not_a_tune_book(st.st_mode));
   }
+}
+
+FileIdentity InputFile::identity() const {
+  struct stat st;
+  if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &st) != 0) return {};
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }
 
 InputFile::~InputFile() { close(); }

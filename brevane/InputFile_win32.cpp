@@ -34,6 +34,12 @@ InputFile::InputFile(const std::string& path) : path_(path), handle_(-1) {
 
 InputFile::~InputFile() { close(); }
 
+FileIdentity InputFile::identity() const {
+  // Not needed here: the output never follows a link, and replacing another
+  // name of the input leaves the input as it is.
+  return {};
+}
+
 void InputFile::close() {
   if (handle_ != -1) ::CloseHandle(as_handle(handle_));
   handle_ = -1;

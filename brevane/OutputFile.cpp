@@ -22,10 +22,36 @@ void OutputFile::flush() {
   size_t n = static_cast<size_t>(pos_ - begin_);
   pos_ = begin_;
   write_all(begin_, n);
+  written_ += n;
 }
 
 void OutputFile::overflow(size_t) { flush(); }
 
-void OutputFile::write_through(const char* p, size_t n) { write_all(p, n); }
+void OutputFile::write_through(const char* p, size_t n) {
+  write_all(p, n);
+  written_ += n;
+}
+
+void OutputFile::overwrite(uint64_t offset, std::string_view bytes) {
+  flush();
+  write_at(offset, bytes.data(), bytes.size());
+}
+
+void OutputFile::remove(uint64_t offset, uint64_t n) {
+  flush();
+  // The buffer is empty now: it carries the bytes up, a block at a time.
+  uint64_t from = offset + n;
+  uint64_t to = offset;
+  while (from < written_) {
+    const uint64_t left = written_ - from;
+    const size_t got = read_at(from, buf_, left < sizeof buf_ ? static_cast<size_t>(left) : sizeof buf_);
+    if (got == 0) break;
+    write_at(to, buf_, got);
+    from += got;
+    to += got;
+  }
+  set_size(to);
+  written_ = to;
+}
 
 }  // namespace brevane

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <iostream>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "ScoreData/Failure.h"
+#include "brevane/InputFile.h"
 #include "brevane/OutputFile_testutil.h"
 #include "tests/ProgramRun.h"
 
@@ -16,17 +23,122 @@ namespace {
 
 using testutil::TempDir;
 
-TEST(OutputFile, ReplacedFileKeepsItsPermissions) {
+constexpr OutputFile::Temporary kBothKinds[] = {OutputFile::Temporary::Unnamed, OutputFile::Temporary::Named};
+
+const char* kind_name(OutputFile::Temporary kind) {
+  return kind == OutputFile::Temporary::Unnamed ? "unnamed temporary file" : "named temporary file";
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// While it is written, the score is the owner's alone; it gets its final mode
+// only as it takes the output's name: that of the older score, without
+// setuid, setgid or sticky bits, or 0666 less the umask for a new one.
+TEST(OutputFile, TheScoreIsPrivateUntilItTakesItsFinalMode) {
+  const struct {
+    const char* what;
+    int older;  // -1 for none
+    mode_t umask;
+    mode_t expected;
+  } cases[] = {
+      {"an older score's mode", 0640, 022, 0640},
+      {"an older score open to everyone", 0666, 077, 0666},
+      {"setuid and setgid bits are not taken over", 06777, 022, 0777},
+      {"nor the sticky bit", 01644, 022, 0644},
+      {"a new score, umask 022", -1, 022, 0644},
+      {"a new score, umask 027", -1, 027, 0640},
+  };
+  for (const auto kind : kBothKinds) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + kind_name(kind));
+      TempDir d;
+      if (c.older >= 0) {
+        d.write("score.cap", "old");
+        ASSERT_EQ(::chmod((d / "score.cap").c_str(), static_cast<mode_t>(c.older)), 0);
+      }
+      const mode_t old_mask = ::umask(c.umask);
+      {
+        OutputFile f(d / "score.cap", {}, kind);
+        f.write(std::string_view("new"));
+        f.flush();
+        if (kind == OutputFile::Temporary::Named) {
+          EXPECT_EQ(mode_of(f.temporary_path()), 0600u);
+        } else {
+          EXPECT_EQ(d.list().size(), c.older >= 0 ? 1u : 0u) << "a file without a name";
+        }
+        if (c.older >= 0) {
+          EXPECT_EQ(mode_of(d / "score.cap"), static_cast<mode_t>(c.older)) << "the older score as it was";
+        }
+        f.commit();
+      }
+      ::umask(old_mask);
+      EXPECT_EQ(mode_of(d / "score.cap"), c.expected);
+      EXPECT_EQ(d.read("score.cap"), "new");
+      EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+    }
+  }
+}
+
+// Only a regular file is ever replaced: a FIFO, a socket, a device (also
+// behind the user's own link) and the input itself (under a link or a second
+// name) are refused before anything is written.
+TEST(OutputFile, OnlyARegularFileOfItsOwnIsReplaced) {
   TempDir d;
-  d.write("score.cap", "old");
-  ASSERT_EQ(::chmod((d / "score.cap").c_str(), 0640), 0);
+  d.write("tune.abc", "X:1\nabc\n");
+  ASSERT_EQ(::mkfifo((d / "fifo.cap").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/null", (d / "null.cap").c_str()), 0);
+  ASSERT_EQ(::symlink("fifo.cap", (d / "to-fifo.cap").c_str()), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  struct sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = d / "sock.cap";
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+  std::vector<std::string> names = {"fifo.cap", "null.cap", "to-fifo.cap", "sock.cap"};
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod((d / "zero.cap").c_str(), S_IFCHR | 0666, ::makedev(1, 5)), 0);
+    names.push_back("zero.cap");
+  } else {
+    std::cout << "skipped without the superuser: a device node at the output name\n";
+  }
+  for (const std::string& name : names)
+    EXPECT_EQ(failure_of(d / name), "cannot create " + (d / name) + ": it is not a regular file") << name;
+
+  ASSERT_EQ(::symlink("tune.abc", (d / "tune.cap").c_str()), 0);
+  ASSERT_EQ(::link((d / "tune.abc").c_str(), (d / "second.cap").c_str()), 0);
+  d.write("other.cap", "old");
+  InputFile input(d / "tune.abc");
+  for (const std::string name : {"tune.cap", "second.cap"}) {
+    try {
+      OutputFile f(d / name, input.identity());
+      ADD_FAILURE() << name << ": no failure";
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.reason(), "cannot create " + (d / name) + ": it is the input file");
+    }
+  }
   {
-    OutputFile f(d / "score.cap");
+    OutputFile f(d / "other.cap", input.identity());  // another file is replaced as ever
     f.commit();
   }
+  ::close(sock);
+  EXPECT_EQ(d.read("tune.abc"), "X:1\nabc\n");
+  EXPECT_EQ(d.read("second.cap"), "X:1\nabc\n");
+  EXPECT_EQ(d.read("other.cap"), "");
   struct stat st;
-  ASSERT_EQ(::stat((d / "score.cap").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::lstat((d / "fifo.cap").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  std::vector<std::string> all = names;
+  for (const char* n : {"other.cap", "second.cap", "tune.abc", "tune.cap"}) all.push_back(n);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(d.list(), all) << "nothing else was made";
 }
 
 TEST(OutputFile, SymbolicLinkStaysAndItsFileIsReplaced) {
@@ -129,6 +241,37 @@ TEST(OutputFile, LinksAreFollowedOneByOne) {
   EXPECT_EQ(d.read("elsewhere/file"), "score");
 }
 
+// The rule holds for every link on the way, a folder's too: another user's
+// link to a folder, in a shared folder, is not followed either.
+TEST(OutputFile, LinksToFoldersOnTheWayFollowTheSameRule) {
+  TempDir d;
+  ASSERT_EQ(::mkdir((d / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod((d / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir((d / "elsewhere").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((d / "a").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("../elsewhere", (d / "shared/dir").c_str()), 0);
+  ASSERT_EQ(::symlink("../shared/dir/..", (d / "a/up").c_str()), 0);  // ".." of a link's target is its folder's
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown((d / "shared/dir").c_str(), 65534, 65534), 0);
+    for (const char* name : {"shared/dir/t.cap", "a/up/elsewhere/t.cap"})
+      EXPECT_EQ(failure_of(d / name),
+                "cannot create " + (d / name) + ": it is another user's symbolic link in a shared folder")
+          << name;
+    EXPECT_TRUE(d.list("elsewhere").empty());
+    ASSERT_EQ(::lchown((d / "shared/dir").c_str(), 0, 0), 0);
+  } else {
+    std::cout << "skipped without the superuser: another user's link to a folder\n";
+  }
+  // The user's own links are followed, to a folder as to a file.
+  for (const char* name : {"shared/dir/t.cap", "a/up/shared/dir/u.cap"}) {
+    OutputFile f(d / name);
+    f.write(std::string_view("score"));
+    f.commit();
+  }
+  EXPECT_EQ(d.list("elsewhere"), (std::vector<std::string>{"t.cap", "u.cap"}));
+  EXPECT_EQ(d.read("elsewhere/t.cap"), "score");
+}
+
 TEST(OutputFile, LinkToAMissingFileCreatesIt) {
   TempDir d;
   ASSERT_EQ(::mkdir((d / "real").c_str(), 0755), 0);
@@ -173,54 +316,115 @@ TEST(OutputFile, UnwritableFolderOrFileFails) {
   EXPECT_EQ(d.read("readonly.cap"), "keep");
 }
 
-bool handler_is_default(int sig) {
+bool handler_is(int sig, void (*handler)(int)) {
   struct sigaction sa;
   ::sigaction(sig, nullptr, &sa);
-  return sa.sa_handler == SIG_DFL;
+  return !(sa.sa_flags & SA_SIGINFO) && sa.sa_handler == handler;
 }
 
+// While the file exists, every signal that would end the program has the
+// handler that removes the file, and SIGPIPE and SIGXFSZ are ignored; a
+// disposition of the program's own is left as it is.
 TEST(OutputFile, HandlersAreOnlyInstalledWhileTheFileExists) {
   TempDir d;
-  ASSERT_TRUE(handler_is_default(SIGTERM));
+  const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGRTMIN, SIGRTMAX};
+  auto old_usr2 = ::signal(SIGUSR2, SIG_IGN);
+  auto old_pipe = ::signal(SIGPIPE, SIG_DFL);  // other tests ignore it
+  for (int sig : ending) {
+    if (sig != SIGUSR2) {
+      ASSERT_TRUE(handler_is(sig, SIG_DFL)) << sig;
+    }
+  }
   {
     OutputFile f(d / "x.cap");
-    EXPECT_FALSE(handler_is_default(SIGINT));
-    EXPECT_FALSE(handler_is_default(SIGTERM));
-    EXPECT_FALSE(handler_is_default(SIGHUP));
+    for (int sig : ending) {
+      if (sig != SIGUSR2) {
+        EXPECT_FALSE(handler_is(sig, SIG_DFL)) << sig;
+      }
+    }
+    EXPECT_TRUE(handler_is(SIGUSR2, SIG_IGN)) << "an ignored signal stays ignored";
+    EXPECT_TRUE(handler_is(SIGPIPE, SIG_IGN));
+    EXPECT_TRUE(handler_is(SIGXFSZ, SIG_IGN));
   }
-  EXPECT_TRUE(handler_is_default(SIGINT));
-  EXPECT_TRUE(handler_is_default(SIGTERM));
-  EXPECT_TRUE(handler_is_default(SIGHUP));
+  for (int sig : ending) {
+    if (sig != SIGUSR2) {
+      EXPECT_TRUE(handler_is(sig, SIG_DFL)) << sig;
+    }
+  }
+  EXPECT_TRUE(handler_is(SIGUSR2, SIG_IGN));
+  EXPECT_TRUE(handler_is(SIGPIPE, SIG_DFL));
+  EXPECT_TRUE(handler_is(SIGXFSZ, SIG_DFL));
+  ::signal(SIGUSR2, old_usr2);
+  ::signal(SIGPIPE, old_pipe);
 }
 
-TEST(OutputFile, IgnoredSignalStaysIgnored) {
+void own_handler(int) {}
+
+TEST(OutputFile, AHandlerOfTheProgramsOwnStays) {
   TempDir d;
-  auto old = ::signal(SIGHUP, SIG_IGN);
+  auto old = ::signal(SIGUSR1, own_handler);
   {
     OutputFile f(d / "x.cap");
-    struct sigaction sa;
-    ::sigaction(SIGHUP, nullptr, &sa);
-    EXPECT_EQ(sa.sa_handler, SIG_IGN);
+    EXPECT_TRUE(handler_is(SIGUSR1, own_handler));
   }
-  ::signal(SIGHUP, old);
+  EXPECT_TRUE(handler_is(SIGUSR1, own_handler));
+  ::signal(SIGUSR1, old);
 }
 
-TEST(OutputFileDeathTest, InterruptRemovesTheTemporaryFile) {
+// In a child of the test: writes to an output file, then raises `sig`.
+[[noreturn]] void write_then_raise(const std::string& path, OutputFile::Temporary kind, int sig) {
+  const struct rlimit no_core = {0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT and SIGABRT dump no core here
+  OutputFile f(path, {}, kind);
+  f.write(std::string(100000, 'x'));
+  f.flush();
+  ::raise(sig);
+  ::_exit(0);  // not reached
+}
+
+// A signal that ends the program removes a named temporary file; a file
+// without a name needs nobody to remove it, even after SIGKILL.  The older
+// score stays as it was.
+TEST(OutputFileDeathTest, NoTemporaryFileOutlivesASignal) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child must see this test's folder
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  const int named_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+                               SIGABRT, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN};
+  std::vector<std::pair<OutputFile::Temporary, int>> cases;
+  for (int sig : named_signals) cases.emplace_back(OutputFile::Temporary::Named, sig);
+  for (int sig : {SIGKILL, SIGQUIT, SIGTERM}) cases.emplace_back(OutputFile::Temporary::Unnamed, sig);
+  for (const auto& [kind, sig] : cases) {
+    SCOPED_TRACE(std::string(kind_name(kind)) + ", signal " + std::to_string(sig));
     TempDir d;
     d.write("score.cap", "old score");
-    EXPECT_EXIT(
-        {
-          OutputFile f(d / "score.cap");
-          f.write(std::string(1000, 'x'));
-          f.flush();
-          ::raise(sig);
-          ::_exit(0);  // not reached
-        },
-        ::testing::KilledBySignal(sig), "")
-        << "signal " << sig;
-    EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"}) << "signal " << sig;
+    EXPECT_EXIT(write_then_raise(d / "score.cap", kind, sig), ::testing::KilledBySignal(sig), "");
+    EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
+    EXPECT_EQ(d.read("score.cap"), "old score");
+  }
+}
+
+// A limit on file sizes (ulimit -f) makes the write fail with its reason
+// instead of ending the program, and nothing is left.
+TEST(OutputFile, FileSizeLimitFailsTheWrite) {
+  for (const auto kind : kBothKinds) {
+    SCOPED_TRACE(kind_name(kind));
+    TempDir d;
+    d.write("score.cap", "old score");
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string reason = "(no failure)";
+    try {
+      OutputFile f(d / "score.cap", {}, kind);
+      f.write(std::string(300000, 'x'));
+      f.commit();
+    } catch (const ConversionError& e) {
+      reason = e.reason();
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(reason, "cannot write " + (d / "score.cap") + ": File too large");
+    EXPECT_EQ(d.list(), std::vector<std::string>{"score.cap"});
     EXPECT_EQ(d.read("score.cap"), "old score");
   }
 }

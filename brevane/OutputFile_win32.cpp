@@ -125,7 +125,7 @@ bool is_link(const std::wstring& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name) : name_(name), target_(name) {
+OutputFile::OutputFile(const std::string& name, const FileIdentity&, Temporary) : name_(name), target_(name) {
   begin_ = pos_ = buf_;
   end_ = buf_ + sizeof buf_;
 
@@ -148,8 +148,8 @@ OutputFile::OutputFile(const std::string& name) : name_(name), target_(name) {
     std::string path = folder + ".brevane-" + unique_suffix(suffix_seed(attempt));
     const std::wstring wide = windows_path(path);
     CleanupLock hold;
-    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       file_ = reinterpret_cast<intptr_t>(h);
       temp_ = std::move(path);
@@ -187,6 +187,67 @@ void OutputFile::write_all(const char* p, size_t n) {
     p += wrote;
     n -= wrote;
   }
+}
+
+namespace {
+
+OVERLAPPED at_offset(uint64_t offset) {
+  OVERLAPPED o = {};
+  o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return o;
+}
+
+void move_pointer(HANDLE h, uint64_t to) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(to);
+  ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+}
+
+}  // namespace
+
+// The writes and reads at an offset move the file pointer; every one puts it
+// back at the end, where write_all() goes on.
+void OutputFile::write_at(uint64_t offset, const char* p, size_t n) {
+  if (file_ == -1) fail_with(name_, "write", ERROR_INVALID_HANDLE);
+  while (n > 0) {
+    DWORD wrote = 0;
+    OVERLAPPED o = at_offset(offset);
+    const DWORD chunk = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
+    if (!::WriteFile(as_handle(file_), p, chunk, &wrote, &o)) fail_with(name_, "write", ::GetLastError());
+    p += wrote;
+    n -= wrote;
+    offset += wrote;
+  }
+  move_pointer(as_handle(file_), written_);
+}
+
+size_t OutputFile::read_at(uint64_t offset, char* p, size_t n) {
+  if (file_ == -1) fail_with(name_, "write", ERROR_INVALID_HANDLE);
+  size_t got = 0;
+  while (got < n) {
+    DWORD read = 0;
+    OVERLAPPED o = at_offset(offset + got);
+    const size_t left = n - got;
+    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    if (!::ReadFile(as_handle(file_), p + got, chunk, &read, &o)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      fail_with(name_, "write", error);
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  move_pointer(as_handle(file_), written_);
+  return got;
+}
+
+void OutputFile::set_size(uint64_t size) {
+  if (file_ == -1) fail_with(name_, "write", ERROR_INVALID_HANDLE);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFilePointerEx(as_handle(file_), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(as_handle(file_)))
+    fail_with(name_, "write", ::GetLastError());
 }
 
 void OutputFile::commit() {

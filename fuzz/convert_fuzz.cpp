@@ -1,10 +1,12 @@
-// Fuzz target: any bytes as an ABC file, converted in memory.
+// Fuzz target: any bytes as an ABC file, converted in memory system by
+// system, as the program converts a file.
 //
 // The conversion must end either with a score or with a ConversionError.
-// The reader and the writer are called directly, not through convert_abc(),
-// because convert_abc() turns every other exception into a ConversionError:
-// here an out_of_range or length_error escapes and ends the run as a crash,
-// as does anything the sanitizers report.
+// encode_abc() is called, not convert_abc(), because convert_abc() turns
+// every other exception into a ConversionError: here an out_of_range or
+// length_error escapes and ends the run as a crash, as does anything the
+// sanitizers report.  This target runs longest (fuzz/run); the other one
+// also reads whole trees.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,12 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool extended : {false, true}) {
     brevane::MemorySink console;
     try {
-      brevane::ScoreData score;
-      brevane::MemorySource source(abc);
       brevane::Warnings warnings;
-      brevane::read_abc(score, source, {.extended = extended}, console, warnings);
-      brevane::MemorySink out;
-      brevane::write_score(score, out);
+      brevane::encode_abc(abc, {.extended = extended}, console, warnings);
     } catch (const brevane::ConversionError&) {
       // a clean failure: the program reports it with the four error lines
     }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -148,7 +149,8 @@ std::vector<BadInputCase> bad_input_cases() {
 
   {
     const std::string nul(4096, '\0');
-    add({"a file of NUL bytes: one line without a tune", {{"n.abc", nul}}, {"n.abc"}, created("n.cap"), "",
+    add({"a file of NUL bytes: one line without a tune", {{"n.abc", nul}}, {"n.abc"}, created("n.cap"),
+         "brevane: n.abc:1:256: line longer than 255 bytes; the rest is ignored\n",
          {{"n.abc", nul}, {"n.cap", empty_score}}});
   }
   {
@@ -162,13 +164,16 @@ std::vector<BadInputCase> bad_input_cases() {
   {
     // Inside a tune, without Ctrl-Z: the noise is read as music until an
     // opening bracket takes the nine characters after it as heads (in the
-    // third line of noise).
+    // fourth line of noise, its lines ended by LF and by lone CRs).  That
+    // line is also the first one longer than 255 bytes.
     std::string noise = random_bytes(1 << 16, 7);
     for (char& c : noise)
       if (c == '\x1A') c = 'z';
     const std::string abc = "X:1\nK:C\n" + noise;
     add({"random bytes as the music of a tune", {{"r.abc", abc}}, {"r.abc"}, "\nX:1\n" + failed("r.abc"),
-         "brevane: r.abc:5:88: chord with more than 8 notes\n", {{"r.abc", abc}}});
+         "brevane: r.abc:6:256: line longer than 255 bytes; the rest is ignored\n"
+         "brevane: r.abc:6:88: chord with more than 8 notes\n",
+         {{"r.abc", abc}}});
   }
   {
     // The mark makes the first line no tune start, so the tune begins at
@@ -185,13 +190,15 @@ std::vector<BadInputCase> bad_input_cases() {
   {
     const std::string line(10 << 20, 'c');
     const std::string abc = "X:1\nK:C\n" + line + "\n";
-    add({"a single line of 10 MB: its first 255 bytes are read", {{"l.abc", abc}}, {"l.abc"},
-         "\nX:1\n" + created("l.cap"), "",
+    add({"a single line of 10 MB: its first 255 bytes are read, and standard error says so", {{"l.abc", abc}},
+         {"l.abc"}, "\nX:1\n" + created("l.cap"),
+         "brevane: l.abc:3:256: line longer than 255 bytes; the rest is ignored\n",
          {{"l.abc", abc}, {"l.cap", score_of("X:1\nK:C\n" + line.substr(0, 255) + "\n")}}});
   }
   {
     const std::string abc = "X:1\nK:C\n" + std::string(10 << 20, 'c');  // and no line end
-    add({"a 10 MB last line without a line end", {{"l.abc", abc}}, {"l.abc"}, "\nX:1\n" + created("l.cap"), "",
+    add({"a 10 MB last line without a line end", {{"l.abc", abc}}, {"l.abc"}, "\nX:1\n" + created("l.cap"),
+         "brevane: l.abc:3:256: line longer than 255 bytes; the rest is ignored\n",
          {{"l.abc", abc}, {"l.cap", score_of("X:1\nK:C\n" + std::string(255, 'c'))}}});
   }
   {
@@ -205,6 +212,22 @@ std::vector<BadInputCase> bad_input_cases() {
     add({"lines of only CR end tunes like empty lines", {{"c.abc", abc}}, {"c.abc"},
          "\nX:1\n\nX:2\n" + created("c.cap"), "",
          {{"c.abc", abc}, {"c.cap", score_of("X:1\nK:D\nabc\n\nX:2\nabc\n\nabc\n")}}});
+  }
+  {
+    // Old Macintosh line ends: every CR ends a line, so the tunes are read
+    // as with LF; CR CR LF and CR LF end one line each.
+    const std::string abc = "X:1\rT:Mac\rK:D\rabc|\r\rX:2\r\r\nT:Mixed\r\nK:G\r\r\ndef\r";
+    add({"CR-only line ends (an old Macintosh tune book)", {{"m.abc", abc}}, {"m.abc"},
+         "\nX:1\nTitle: Mac\n\nX:2\nTitle: Mixed\n" + created("m.cap"), "",
+         {{"m.abc", abc}, {"m.cap", score_of("X:1\nT:Mac\nK:D\nabc|\n\nX:2\nT:Mixed\nK:G\ndef\n")}}});
+  }
+  {
+    // The pitch byte holds -64 to 63: the note above it is written as
+    // before, and standard error says so once, at the first such note.
+    const std::string abc = "X:1\nK:C\nc''''''''' d''''''''' e''''''''' C,,,,,,,,,,\n";
+    add({"notes beyond what the score file holds", {{"p.abc", abc}}, {"p.abc"}, "\nX:1\n" + created("p.cap"),
+         "brevane: p.abc:3:12: pitch 64 does not fit in the score file (-64 to 63); the note is misread\n",
+         {{"p.abc", abc}, {"p.cap", score_of(abc)}}});
   }
   {
     // Tune n has its music line at line 3n - 1; the 32768th system fails
@@ -336,11 +359,14 @@ TEST(BadInputs, Table) {
   }
 }
 
-// An interrupt while the score is being written: the program removes its
+// A signal while the score is being written: the program leaves no
 // temporary file and ends by the signal; the older score stays.  The signal
-// is sent the moment the first block of bytes reaches the temporary file.
-// Writing the rest of this score takes far longer than delivering a signal,
-// but should the program still win the race it is run again.
+// is sent the moment the first block of bytes reaches the temporary file
+// (written while the input is still read).  Writing the rest of this score
+// takes far longer than delivering a signal, but should the program still
+// win the race it is run again.  On Linux the temporary file has no name
+// (the kernel names it "#" and its number in the folder's events), so that
+// even SIGKILL leaves nothing; a named one is removed by the program itself.
 TEST(BadInputs, InterruptWhileWriting) {
   // About 12 MB of score: 48000 lines, each a 248-byte annotation on a note,
   // in systems of 100 continued lines.
@@ -349,10 +375,11 @@ TEST(BadInputs, InterruptWhileWriting) {
   for (int i = 1; i <= 48000; ++i) abc += text + (i % 100 == 0 ? "\n" : "\\\n");
   const std::string old = score_of("X:1\nK:G\nGAB\n");
   // The Windows program knows SIGINT only: Wine hands it on as Ctrl-C.
-  const std::vector<int> signals =
-      testing_windows_program() ? std::vector<int>{SIGINT} : std::vector<int>{SIGTERM, SIGINT};
+  const std::vector<int> signals = testing_windows_program()
+                                       ? std::vector<int>{SIGINT}
+                                       : std::vector<int>{SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL};
   for (int sig : signals) {
-    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    SCOPED_TRACE("signal " + std::to_string(sig));
     bool interrupted = false;
     for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
       TempDir d;
@@ -362,13 +389,16 @@ TEST(BadInputs, InterruptWhileWriting) {
       ASSERT_GE(watch, 0);
       ASSERT_GE(::inotify_add_watch(watch, d.path().c_str(), IN_MODIFY), 0);
       bool sent = false;
+      bool named = false;
       RunWatch w{watch, [&](pid_t pid) {
                    alignas(struct inotify_event) char buf[4096];
                    ssize_t n;
                    while ((n = ::read(watch, buf, sizeof buf)) > 0) {
                      for (char* p = buf; p < buf + n;) {
                        auto* ev = reinterpret_cast<struct inotify_event*>(p);
-                       if (!sent && ev->len > 0 && std::string(ev->name).rfind(".brevane-", 0) == 0) {
+                       const std::string name = ev->len > 0 ? ev->name : "";
+                       if (!sent && (name.rfind(".brevane-", 0) == 0 || name.rfind("#", 0) == 0)) {
+                         named = name[0] == '.';
                          ::kill(pid, sig);
                          sent = true;
                        }
@@ -379,6 +409,11 @@ TEST(BadInputs, InterruptWhileWriting) {
       ProgramRun r = run_brevane({"big.abc"}, "\n", d.path(), &w);
       ::close(watch);
       ASSERT_TRUE(sent) << "nothing was written to a temporary file";
+      if (sig == SIGKILL && named) {
+        std::cout << "skipped: SIGKILL, as the file system here makes no temporary files without a name\n";
+        interrupted = true;
+        continue;
+      }
       // Whatever the moment, no temporary file is left, and the score is
       // either the older one or the whole new one.
       Files after = snapshot(d);

@@ -2,8 +2,14 @@
 // failure, the diagnostic line, and what is left on disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
 
 #include "tests/ProgramRun.h"
 
@@ -191,6 +197,151 @@ TEST(Conversion, OutputThatCannotBeWritten) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(d.list(), (std::vector<std::string>{"t.abc", "t.cap"}));
   EXPECT_TRUE(d.list("t.cap").empty());
+}
+
+// The score only ever replaces a regular file of its own: at the output name
+// a link back to the input, a second name of the input, a link to a device
+// or a FIFO is refused once the input is read, and nothing is touched.
+TEST(Conversion, OutputThatIsNoRegularFileOfItsOwn) {
+  if (testing_windows_program()) GTEST_SKIP() << "links, FIFOs and devices of Linux mean nothing to a Windows program";
+  const struct {
+    const char* what;
+    void (*make)(const TempDir& d);
+    const char* reason;
+  } cases[] = {
+      {"a link to the input", [](const TempDir& d) { ASSERT_EQ(::symlink("t.abc", (d / "t.cap").c_str()), 0); },
+       "it is the input file"},
+      {"a second name of the input",
+       [](const TempDir& d) { ASSERT_EQ(::link((d / "t.abc").c_str(), (d / "t.cap").c_str()), 0); },
+       "it is the input file"},
+      {"a link to /dev/null", [](const TempDir& d) { ASSERT_EQ(::symlink("/dev/null", (d / "t.cap").c_str()), 0); },
+       "it is not a regular file"},
+      {"a FIFO", [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "t.cap").c_str(), 0644), 0); },
+       "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    d.write("t.abc", kTune);
+    c.make(d);
+    struct stat before;
+    ASSERT_EQ(::lstat((d / "t.cap").c_str(), &before), 0);
+    ProgramRun r = run_brevane({"t.abc"}, "\n", d.path());
+    EXPECT_EQ(r.out, kBanner + kTuneConsole + error_lines("t.abc") + kPause);
+    EXPECT_EQ(r.err, std::string("brevane: t.abc: cannot create t.cap: ") + c.reason + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(d.read("t.abc"), kTune);
+    struct stat after;
+    ASSERT_EQ(::lstat((d / "t.cap").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(d.list(), (std::vector<std::string>{"t.abc", "t.cap"}));
+  }
+  struct stat null;
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+// A device never ends (/dev/zero): it is no tune book, as a folder is none.
+// A FIFO is read as its bytes come.
+TEST(Conversion, DevicesAreRefusedAndFifosRead) {
+  if (testing_windows_program()) GTEST_SKIP() << "devices and FIFOs of Linux mean nothing to a Windows program";
+  TempDir d;
+  ProgramRun zero = run_brevane({}, "/dev/zero\n\n", d.path());
+  EXPECT_EQ(zero.out, kBanner + "ABC File: >>> Inputfile /dev/zero does not exist!\n" + kPause);
+  EXPECT_TRUE(d.list().empty());
+
+  ASSERT_EQ(::mkfifo((d / "t.abc").c_str(), 0644), 0);
+  std::thread writer([&d] {
+    const int fd = ::open((d / "t.abc").c_str(), O_WRONLY);  // waits for the program to open it
+    ASSERT_GE(fd, 0);
+    const std::string half = kTune.substr(0, 9);
+    EXPECT_EQ(::write(fd, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    ::usleep(100000);
+    EXPECT_EQ(::write(fd, kTune.data() + 9, kTune.size() - 9), static_cast<ssize_t>(kTune.size() - 9));
+    ::close(fd);
+  });
+  ProgramRun r = run_brevane({"t.abc"}, "\n", d.path());
+  writer.join();
+  EXPECT_EQ(r.out, kBanner + kTuneConsole + created_line("t.cap") + kPause);
+  EXPECT_EQ(r.err, "");
+  d.write("plain.abc", kTune);
+  run_brevane({"plain.abc"}, "\n", d.path());
+  EXPECT_EQ(d.read("t.cap"), d.read("plain.cap"));
+}
+
+// A limit on file sizes (ulimit -f) fails the conversion with its reason and
+// the four lines, where it used to end the program by SIGXFSZ; a standard
+// output whose reader has gone fails it too.  Neither leaves anything.
+TEST(Conversion, FileSizeLimitAndClosedOutput) {
+  if (testing_windows_program()) GTEST_SKIP() << "Linux's limits and signals";
+  TempDir d;
+  std::string abc = "X:1\nK:C\n";
+  for (int i = 0; i < 4000; ++i) abc += "\"" + std::string(248, 'x') + "\"c\n";
+  d.write("big.abc", abc);
+  d.write("big.cap", "old score");
+  const std::string limited = "cd '" + d.path() + "' && ulimit -f 200 && '" + program_under_test() +
+                              "' big.abc < /dev/null > out.txt 2> err.txt";
+  ASSERT_EQ(std::system(limited.c_str()), 0);
+  EXPECT_EQ(d.read("out.txt"), kBanner + "\nX:1\n" + error_lines("big.abc") + kPause);
+  EXPECT_EQ(d.read("err.txt"), "brevane: big.abc: cannot write big.cap: File too large\n");
+  EXPECT_EQ(d.read("big.cap"), "old score");
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"big.abc", "big.cap", "err.txt", "out.txt"}));
+
+  std::string book;
+  for (int i = 1; i <= 20000; ++i) book += "X:" + std::to_string(i) + "\nT:Tune\nK:C\nabc|\n\n";
+  d.write("book.abc", book);
+  const std::string closed =
+      "cd '" + d.path() + "' && '" + program_under_test() + "' book.abc < /dev/null 2>/dev/null | true";
+  ASSERT_EQ(std::system(closed.c_str()), 0);
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"big.abc", "big.cap", "book.abc", "err.txt", "out.txt"}));
+}
+
+// The peak memory (resident set, in KiB) of one run of the program on
+// `input` in `cwd`, its output going nowhere.
+long peak_memory_of_run(const std::string& cwd, const std::string& input) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execl(program_under_test().c_str(), program_under_test().c_str(), "/D", input.c_str(), nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage = {};
+  EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return usage.ru_maxrss;
+}
+
+// Memory is that of one system: a score of 36 MB takes no more memory to
+// write than one of 1 MB (where it once held the whole score).  Not a test
+// of speed; the sizes only need to be far apart.
+TEST(Conversion, MemoryDoesNotGrowWithTheScore) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine's memory is not the program's";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back for a while";
+#else
+  TempDir d;
+  // Systems of 20 notes, each with a text of 248 bytes: some 5.3 KB of score
+  // per system.
+  auto book = [](int systems) {
+    std::string abc = "X:1\nK:C\n";
+    const std::string note = "\"" + std::string(248, 'x') + "\"c";
+    for (int s = 0; s < systems; ++s)
+      for (int n = 0; n < 20; ++n) abc += note + (n < 19 ? "\\\n" : "\n");
+    return abc;
+  };
+  d.write("small.abc", book(200));
+  d.write("large.abc", book(7000));
+  const long small = peak_memory_of_run(d.path(), "small.abc");
+  const long large = peak_memory_of_run(d.path(), "large.abc");
+  EXPECT_GT(d.read("large.cap").size(), size_t{36} << 20);
+  EXPECT_LT(large - small, 8 * 1024) << "KiB more for a score 35 MB larger";
+#endif
 }
 
 TEST(Conversion, OutputFolderThatCannotBeWritten) {

@@ -3,8 +3,9 @@
 //
 // A conversion returns a handle to its outcome: whether a score was made,
 // the reader's line and column of a failure, and byte parts the page reads
-// out (the score, the console lines, the diagnostic line, the score's name
-// and the failing line of the input).  Every text stays bytes here; the page
+// out (the score, the console lines, the diagnostic line, the score's name,
+// the failing line of the input, and the warnings' lines the program prints
+// on standard error).  Every text stays bytes here; the page
 // decides how to show them.  The page releases each handle when it has read it.
 #include <cstddef>
 #include <new>
@@ -28,11 +29,12 @@ struct PageConversion {
   bool ok = false;
   int line = 0;
   int column = 0;
-  std::string parts[5];
+  std::string parts[6];
 };
 
 // The parts of a conversion, by their number on the JavaScript side.
-enum class Part { Score = 0, Console = 1, Diagnostic = 2, ScoreName = 3, FailingLine = 4 };
+enum class Part { Score = 0, Console = 1, Diagnostic = 2, ScoreName = 3, FailingLine = 4, Warnings = 5 };
+constexpr int kParts = 6;
 
 std::string& part(PageConversion& c, Part p) { return c.parts[static_cast<int>(p)]; }
 
@@ -49,6 +51,7 @@ void convert(PageConversion& c, const std::string& input_name, std::string_view 
   c.ok = r.ok;
   c.line = r.line;
   c.column = r.column;
+  for (const Warning& w : r.warnings) part(c, Part::Warnings) += diagnostic_line(input_name, w) + "\n";
   if (r.ok) {
     report_created(console, score_name);
     part(c, Part::Score) = std::move(r.score);
@@ -87,12 +90,12 @@ BREVANE_EXPORT int brevane_ok(const PageConversion* c) { return c->ok ? 1 : 0; }
 BREVANE_EXPORT int brevane_line(const PageConversion* c) { return c->line; }
 BREVANE_EXPORT int brevane_column(const PageConversion* c) { return c->column; }
 
-// Part `which` (0 to 4, as in Part above): where its bytes are, and how many.
+// Part `which` (0 to 5, as in Part above): where its bytes are, and how many.
 BREVANE_EXPORT const char* brevane_part(const PageConversion* c, int which) {
-  return which >= 0 && which < 5 ? c->parts[which].data() : nullptr;
+  return which >= 0 && which < brevane::kParts ? c->parts[which].data() : nullptr;
 }
 BREVANE_EXPORT size_t brevane_part_size(const PageConversion* c, int which) {
-  return which >= 0 && which < 5 ? c->parts[which].size() : 0;
+  return which >= 0 && which < brevane::kParts ? c->parts[which].size() : 0;
 }
 
 BREVANE_EXPORT void brevane_release(PageConversion* c) { delete c; }

@@ -157,6 +157,12 @@ function showOutcome(item, name, outcome) {
   // before the first.
   item.append(consoleBlock(consoleText(outcome.console, outcome.encoding).replace(/^\n/, ''),
                            `Console lines for ${name}`));
+  // What the input lost without failing, as the program tells it on
+  // standard error: the file's name, as UTF-8, and a text in ASCII.
+  const warnings = new TextDecoder().decode(outcome.warnings);
+  for (const line of warnings.split('\n')) {
+    if (line.length > 0) item.append(element('p', 'warning', line));
+  }
   if (outcome.ok) {
     const url = URL.createObjectURL(new Blob([outcome.score], { type: 'application/octet-stream' }));
     scoreLinks.push(url);

@@ -5,8 +5,8 @@ files made here (Latin-1 and UTF-8 texts, failures with and without a
 position, a .cap name) through its file input, by drag and drop and pasted.
 Every download is compared byte for byte with the native program's score of
 the same file, every console block with the program's console lines, every
-failure's diagnostic, line and column with the program's, and the marked
-character with the input's byte at that column.  The page must load nothing
+failure's diagnostic, line and column and every warning with the program's,
+and the marked character with the input's byte at that column.  The page must load nothing
 from anywhere, and a screenshot of it must not be blank.
 
     web/page_test.py PAGE PROGRAM [--corpus DIR] [--screenshot PNG]
@@ -112,6 +112,10 @@ def made_here():
         "Bourrée fausse.abc": b"X:4\nT:Bourr\xe9e\nK:G\n\"\xc9t\xe9\" GAB [CDEFGABcd] c|\n",
         # A failure outside the reader: no position.
         "too long.abc": b"X:1\nL:1/1\nK:C\nc4|\n",
+        # What the input loses without failing (a long line, a pitch beyond
+        # the file) told beside a score and beside a failure; CR-only line ends.
+        "warned.abc": b"X:1\rT:Old Mac\rK:C\r" + b"c" * 300 + b"\rd" + b"'" * 10 + b"|\r",
+        "warned bad.abc": b"X:1\nK:C\n" + b"c" * 300 + b"\nabc [CDEFGABcd]\n",
         # The program refuses an input named as a score.
         "old.cap": b"X:1\nK:C\nabc\n",
     }
@@ -158,23 +162,36 @@ class Case:
         self.console = decode_console(out, self.encoding)
         if self.console.startswith("\n"):
             self.console = self.console[1:]
-        # The name and a reason in ASCII.
-        self.diagnostic = run.stderr.rstrip(b"\n").decode("utf-8")
         self.score = open(score, "rb").read() if score != self.path and os.path.exists(score) else None
         self.score_name = os.path.basename(score)
+        # The name and a reason in ASCII: the warnings' lines, then, for a
+        # failure, the diagnostic line.
+        lines = run.stderr.decode("utf-8").splitlines()
+        self.diagnostic = lines.pop() if self.score is None and lines else ""
+        self.warnings = lines
         self.position = None
-        m = re.match(r"brevane: .*?:(\d+):(\d+): ", run.stderr.decode("latin-1"))
+        m = re.match(r"brevane: .*?:(\d+):(\d+): ", self.diagnostic)
         if m:
             self.position = (int(m.group(1)), int(m.group(2)))
         return self
 
 
+def reader_lines(data):
+    """The lines as the reader holds them: LF ends a line, and so does a CR,
+    but the CRs right before an LF belong to its line end."""
+    lines = []
+    pieces = data.split(b"\n")
+    for i, piece in enumerate(pieces):
+        lines += (piece.rstrip(b"\r") if i + 1 < len(pieces) else piece).split(b"\r")
+    return lines
+
+
 def marked_text(case):
     """The character the page should mark: the one at the failure's column in
-    the failing line as the reader holds it (CR dropped, 255 bytes kept)."""
+    the failing line as the reader holds it (255 bytes kept)."""
     line_no, column = case.position
     data = case.abc.split(b"\x1a")[0]
-    line = data.split(b"\n")[line_no - 1].replace(b"\r", b"")[:255]
+    line = reader_lines(data)[line_no - 1][:255]
     start = column - 1
     if start >= len(line):
         return " "
@@ -235,6 +252,7 @@ return Array.from(document.querySelectorAll('#results > li'), (li) => {
   const link = li.querySelector('a.score');
   return {
     name: text('h3'), cls: li.className, console: text('pre.console'), reason: text('.reason'),
+    warnings: Array.from(li.querySelectorAll('.warning'), (e) => e.textContent),
     line: figure ? Number(figure.dataset.line) : null, column: figure ? Number(figure.dataset.column) : null,
     mark: text('.failing-line mark'), download: link ? link.download : null,
   };
@@ -272,6 +290,7 @@ def compare(driver, cases, first, downloads, how):
         check(r["name"] == case.name, f"{what}: shown as {r['name']!r}")
         check(r["console"] == case.console,
               f"{what}: console lines differ:\npage:    {r['console']!r:.600}\nprogram: {case.console!r:.600}")
+        check(r["warnings"] == case.warnings, f"{what}: warnings {r['warnings']!r}, the program's {case.warnings!r}")
         if case.score is not None:
             check(r["cls"] == "result ok", f"{what}: the program made a score, the page says {r['cls']}")
             check(r["download"] == case.score_name, f"{what}: download named {r['download']!r}")

@@ -10,6 +10,7 @@ const PART_CONSOLE = 1;
 const PART_DIAGNOSTIC = 2;
 const PART_SCORE_NAME = 3;
 const PART_FAILING_LINE = 4;
+const PART_WARNINGS = 5;
 
 // Converts `abc` (a Uint8Array: the file's bytes, never a string) of the file
 // named `name`.  Every text of the outcome stays bytes (Uint8Array); the
@@ -46,6 +47,7 @@ function convertWithEngine(engine, name, abc, flags) {
     diagnostic: part(PART_DIAGNOSTIC),
     scoreName: new TextDecoder().decode(part(PART_SCORE_NAME)),
     failingLine: part(PART_FAILING_LINE),
+    warnings: part(PART_WARNINGS),
     // How the page shows the file's texts: as UTF-8 when the file is valid
     // UTF-8, else as the single-byte Windows code page most tune books use.
     encoding: isUtf8(abc) ? 'utf-8' : 'windows-1252',

@@ -196,10 +196,17 @@ class Reader(object):
         cut = data.find(b'\x1a')
         if cut >= 0:
             data = data[:cut]
-        parts = data.split(b'\n')
+        # LF ends a line, and so does CR: the CRs right before an LF belong
+        # to its line end, any other CR ends a line of its own.
+        parts = []
+        pieces = data.split(b'\n')
+        for i, piece in enumerate(pieces):
+            if i + 1 < len(pieces):
+                piece = piece.rstrip(b'\r')
+            parts.extend(piece.split(b'\r'))
         if parts and parts[-1] == b'':
             parts.pop()
-        self.lines = [p.replace(b'\r', b'')[:255] for p in parts]
+        self.lines = [p[:255] for p in parts]
         self.nlines = len(self.lines)
         self.li = 0
         self.debug = debug

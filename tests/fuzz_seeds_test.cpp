@@ -1,0 +1,72 @@
+// The fuzzers' seeds, run by every test run: the inputs of fuzz/corpus/
+// (each once a crash, a hang or an edge of the format) and examples/ convert
+// system by system, as the program converts, exactly as they do read whole
+// and then written, and the same way twice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "brevane/Conversion.h"
+
+namespace brevane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The outcome of reading `abc` into a whole tree and writing it afterwards.
+ConversionResult whole_tree(const std::string& abc) {
+  ConversionResult r;
+  try {
+    ScoreData score;
+    MemorySource source(abc);
+    MemorySink console;
+    Warnings warnings;
+    read_abc(score, source, {}, console, warnings);
+    MemorySink out;
+    write_score(score, out);
+    r.score = out.take();
+    r.ok = true;
+  } catch (const ConversionError& e) {
+    r.reason = e.reason();
+    r.line = e.line();
+    r.column = e.column();
+  }
+  return r;
+}
+
+TEST(FuzzSeeds, ConvertSystemBySystemAsAWholeTreeAndTheSameTwice) {
+  std::vector<fs::path> files;
+  for (const char* folder : {"fuzz/corpus", "examples"})
+    for (const auto& e : fs::directory_iterator(fs::path(BREVANE_SOURCE_DIR) / folder))
+      if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 40u);
+  for (const fs::path& p : files) {
+    SCOPED_TRACE(p.filename().string());
+    const std::string abc = read_file(p);
+    MemorySink console, console2;
+    const ConversionResult a = try_convert_abc(abc, {}, console);
+    const ConversionResult b = try_convert_abc(abc, {}, console2);
+    const ConversionResult w = whole_tree(abc);
+    EXPECT_EQ(a.ok, w.ok);
+    EXPECT_TRUE(a.score == w.score) << "the scores differ";
+    EXPECT_EQ(a.reason, w.reason);
+    EXPECT_EQ(a.line, w.line);
+    EXPECT_EQ(a.column, w.column);
+    EXPECT_TRUE(a.score == b.score && a.reason == b.reason) << "a second conversion differs";
+    EXPECT_EQ(console.bytes(), console2.bytes());
+  }
+}
+
+}  // namespace
+}  // namespace brevane

@@ -108,14 +108,16 @@ void AbcReader::put_lyrics(TuneVoice& v) {
           continue;
         }
         NoteObject* note = next_note();
+        if (step.kind == LyricStep::Kind::Hold) {
+          // Held over the next note, or, with none left (the second note of
+          // a tie takes none), to the end of the line.
+          if (last != nullptr) last->extender = true;
+          continue;
+        }
         if (note == nullptr) {
           warnings_.add(WarningKind::LyricsLeftOver, "more syllables than notes; the rest of the lyrics is dropped",
                         text.line, step.column + 3);
           break;
-        }
-        if (step.kind == LyricStep::Kind::Hold) {
-          if (last != nullptr) last->extender = true;
-          continue;
         }
         if (step.kind == LyricStep::Kind::Skip) {
           last = nullptr;

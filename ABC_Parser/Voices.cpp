@@ -302,6 +302,7 @@ void AbcReader::start_voice_piece() {
 }
 
 void AbcReader::end_voice_piece() {
+  if (voices_.current < 0) return;
   TuneVoice& v = voices_.voices[static_cast<size_t>(voices_.current)];
   if (v.lines.empty() || v.piece_of_line != voices_.music_lines) return;  // no piece in this line
   VoiceLine& line = v.lines.back();
@@ -323,7 +324,9 @@ void AbcReader::read_extended_music_line() {
   // A line that opens with [V:...] belongs to that voice from its start.
   const std::string_view line = c.rest_of_line();
   const size_t first = line.find_first_not_of(' ');
-  if (first == std::string_view::npos || line.substr(first, 3) != "[V:") {
+  const bool opens_with_voice = first != std::string_view::npos && line.substr(first, 3) == "[V:" &&
+                                !first_word(field_value(line.substr(first + 3), true)).empty();
+  if (!opens_with_voice) {
     if (tv.current < 0) {
       // Music before any voice is chosen belongs to the first one defined,
       // or to the tune's one voice.

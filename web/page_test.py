@@ -552,7 +552,8 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     print(f"page test: {len(cases)} files through the file input, {len(debug_cases)} in debug mode, "
-          f"{len(dropped)} dropped, {len(pasted)} pasted, {len(shown)} without a worker")
+          f"{len(extended_cases)} with the extended reading, {len(dropped)} dropped, {len(pasted)} pasted, "
+          f"{len(shown)} without a worker")
     print(f"{checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -100,6 +100,10 @@ class AbcReader {
   void read_tune();
   // A key object of the key in force.
   void add_key_object();
+  // The signs a new system starts with (clef, key, a changed meter), and
+  // those where a line goes on in the system before.
+  void add_system_start_signs();
+  void add_continuation_signs(bool show_clef);
   // The texts of a tune's header, waiting for its first rest or chord.
   void add_header_texts();
 

@@ -84,6 +84,40 @@ void AbcReader::add_key_object() {
   carried_.last_key_written = fields_.key.signature;
 }
 
+void AbcReader::add_system_start_signs() {
+  Meter& meter = fields_.meter;
+  score_.add_clef(fields_.clef.code);
+  clef_written_ = fields_.clef.code;
+  // No signature needs no key object, unless the key written last had one:
+  // a reader carries the key on from system to system.
+  if (fields_.key.signature != 7 || carried_.last_key_written != 7) add_key_object();
+  carried_.key_changed = false;
+  if (meter.changed) {
+    score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
+    meter.changed = false;
+  }
+}
+
+void AbcReader::add_continuation_signs(bool show_clef) {
+  // A change of key or meter is shown behind a double bar (a change of clef
+  // too, in the extended reading).
+  Meter& meter = fields_.meter;
+  carried_.continues_system = false;
+  if (carried_.key_changed || meter.changed) score_.add_bar_line(BarLine::Double);
+  if (show_clef) {
+    score_.add_clef(fields_.clef.code);
+    clef_written_ = fields_.clef.code;
+  }
+  if (carried_.key_changed) {
+    add_key_object();
+    carried_.key_changed = false;
+  }
+  if (meter.changed) {
+    score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
+    meter.changed = false;
+  }
+}
+
 std::string tempo_text(std::string_view value) {
   // Its words, in double quotes, and the beat with its number: "1/4 = 120".
   std::string words;
@@ -280,18 +314,7 @@ void AbcReader::read_tune() {
     } else {  // a music line
       Meter& meter = fields_.meter;
       if (carried_.continues_system) {
-        // The line continues the system; a change of key or meter is shown
-        // behind a double bar, with no clef.
-        carried_.continues_system = false;
-        if (carried_.key_changed || meter.changed) score_.add_bar_line(BarLine::Double);
-        if (carried_.key_changed) {
-          add_key_object();
-          carried_.key_changed = false;
-        }
-        if (meter.changed) {
-          score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
-          meter.changed = false;
-        }
+        add_continuation_signs(false);  // no clef
       } else {
         score_.add_system();
         if (carried_.tune_has_no_staff) {
@@ -300,15 +323,7 @@ void AbcReader::read_tune() {
           // A Q field of the tune header does not outlive the first music line.
           fields_.tempo.start_from(defaults_.tempo);
         }
-        score_.add_clef(fields_.clef.code);
-        // No signature needs no key object, unless the key written last had
-        // one: a reader carries the key on from system to system.
-        if (fields_.key.signature != 7 || carried_.last_key_written != 7) add_key_object();
-        carried_.key_changed = false;
-        if (meter.changed) {
-          score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
-          meter.changed = false;
-        }
+        add_system_start_signs();
       }
 
       add_header_texts();

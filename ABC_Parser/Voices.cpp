@@ -263,36 +263,15 @@ void AbcReader::start_voice_piece() {
   // Its objects from here on are this music line's, which w: lines follow.
   v.before_piece = carried_.continues_system && !v.lines.empty() ? v.lines.back().notes->note_objects.tail : nullptr;
   if (carried_.continues_system && !v.lines.empty()) {
-    // The voice's line goes on: a change of key or meter behind a double
-    // bar, a change of clef where it shows.
-    carried_.continues_system = false;
+    // The voice's line goes on.
     score_.use_voice(v.lines.back().notes);
-    if (carried_.key_changed || meter.changed) score_.add_bar_line(BarLine::Double);
-    if (fields_.clef.code != clef_written_) {
-      score_.add_clef(fields_.clef.code);
-      clef_written_ = fields_.clef.code;
-    }
-    if (carried_.key_changed) {
-      add_key_object();
-      carried_.key_changed = false;
-    }
-    if (meter.changed) {
-      score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
-      meter.changed = false;
-    }
+    add_continuation_signs(fields_.clef.code != clef_written_);
   } else {
     carried_.continues_system = false;
     v.lines.emplace_back();
     v.lines.back().notes = score_.make_voice();
     score_.use_voice(v.lines.back().notes);
-    score_.add_clef(fields_.clef.code);
-    clef_written_ = fields_.clef.code;
-    if (fields_.key.signature != 7 || carried_.last_key_written != 7) add_key_object();
-    carried_.key_changed = false;
-    if (meter.changed) {
-      score_.add_meter(meter.numerator, meter.denominator, meter.alla_breve);
-      meter.changed = false;
-    }
+    add_system_start_signs();
   }
   v.piece_of_line = voices_.music_lines;
   VoiceLine& line = v.lines.back();

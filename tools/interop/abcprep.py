@@ -19,6 +19,8 @@ written notes is taken out:
   `!...!` decoration, every `+name+` decoration of ABC 2.1 and the one-letter
   symbols `H`-`W`, `h`-`w` are taken out (none of them is a note; old-style
   chords `+CEG+` stay);
+- `R:` lines: abc2midi plays the quavers of a tune with `R:hornpipe` as
+  broken rhythm;
 - `%%MIDI` lines (transpositions, drones, programs) and, unless voices are
   compared one by one, `V:` lines and `[V:]` fields (the converter without
   /X reads the voices' lines one after another, as one melody);
@@ -193,7 +195,7 @@ def abc2midi_copy(header, tunes, keep_voices=False):
     """The text abc2midi gets for a whole book: the header and every tune,
     the i-th tune numbered X:i+1 (so that every tune gets a MIDI file of its
     own even where the book repeats a number)."""
-    out = [ln for ln in header if not ln.startswith("%%MIDI")]
+    out = [ln for ln in header if not ln.startswith(("%%MIDI", "R:"))]
     unit = [ln for ln in header if ln.startswith("L:")]
     for t in tunes:
         out.append(f"X:{t.index + 1}")
@@ -207,7 +209,7 @@ def abc2midi_copy(header, tunes, keep_voices=False):
             out.append(unit[-1])
         in_body = False
         for ln in t.lines[1:]:
-            if ln.startswith("%%MIDI") or ln.startswith("P:") and not in_body:
+            if ln.startswith(("%%MIDI", "R:")) or ln.startswith("P:") and not in_body:
                 continue
             if not keep_voices and ln.startswith("V:"):
                 continue

@@ -150,13 +150,14 @@ def import_score(opts, cap, work):
         res["note"] = f"score not walked ({e})"
     r = mscore(opts, cap, xml, home, opts.hang_timeout if empty else opts.timeout)
     res["seconds"] += r.seconds
-    if r.timed_out and empty:
+    if empty and (r.timed_out or r.rc != 0):
+        how = (f"hung on the meter 0/0 (stopped after {opts.hang_timeout:g} s)" if r.timed_out
+               else f"hung on the meter 0/0 (filled its {opts.mem_mb} MB in {r.seconds:.0f} s, exit {r.rc})")
         patched, count = capfile.patch_empty_meters(data)
         cap44 = cap[:-4] + "-meter44.cap"
         with open(cap44, "wb") as f:
             f.write(patched)
-        res["note"] = (f"MuseScore hung on the meter 0/0 (stopped after {opts.hang_timeout:g} s); "
-                       f"imported with {count} meter(s) written as 4/4")
+        res["note"] = f"MuseScore {how}; imported with {count} meter(s) written as 4/4"
         r = mscore(opts, cap44, xml, home, opts.timeout)
         res["seconds"] += r.seconds
     elif empty:
@@ -208,8 +209,8 @@ def score_tunes(score):
     return out
 
 
-def score_snotes(notes, first_measure):
-    out = [compare.SNote(n.pitch, n.length, n.onset, n.measure - first_measure + 1, n.step)
+def score_snotes(notes):
+    out = [compare.SNote(n.pitch, n.length, n.onset, n.measure, n.step)
            for n in notes if not n.rest and not n.grace]
     out.sort(key=lambda s: (s.onset, s.pitch))
     compare._mark_chords(out)
@@ -251,90 +252,79 @@ def check_book(opts, abc_path, label):
 
 
 def compare_book(opts, res, score, tunes, midi):
+    """Compares the score's notes with abc2midi's, tune by tune.
+
+    The texts "X:..." of the score are matched with the tunes' X: lines in
+    order (difflib); each matched text starts a stretch of the score that
+    runs to the next matched text and is compared with the tunes from its
+    own up to the next matched one.  A stretch normally holds one tune; it
+    holds several where the score lost a tune's text (a tune without notes
+    hands its texts on; some tunes lose them), and the notes before the first
+    matched text are compared with the tunes before it."""
     starts = score_tunes(score)
-    labels = [s[0] for s in starts]
-    abc_labels = [norm_label(t.label) for t in tunes]
-    sm = compare.difflib.SequenceMatcher(None, labels, abc_labels, autojunk=False)
-    tune_of = {}  # score tune index -> abc tune index
+    sm = compare.difflib.SequenceMatcher(None, [s[0] for s in starts], [norm_label(t.label) for t in tunes],
+                                         autojunk=False)
+    anchors = []  # (onset, measure, tune index)
     for a, b, size in sm.get_matching_blocks():
         for k in range(size):
-            tune_of[a + k] = b + k
-    bounds = [s[1] for s in starts] + [Fraction(10 ** 9)]
+            anchors.append((starts[a + k][1], starts[a + k][2], b + k))
     pitched = [n for n in score.notes if not n.rest]
-    keys = {}  # fifths of the last K: of each tune, for the causes
-    for t in tunes:
-        fifths = [abcprep.key_fifths(k) for k in t.keys]
-        fifths = [f for f in fifths if f is not None]
-        keys[t.index] = fifths[-1] if fifths else None
     book = res["book"]
-
-    def where(tune, stream=""):
-        if tune is None:
-            return {"book": book, "x": "", "title": "(no tune)", "stream": stream}
-        return {"book": book, "x": tune.x, "title": tune.title, "stream": stream}
-
-    # notes before the first tune's text
-    before = [n for n in pitched if n.onset < bounds[0]]
-    if before:
-        notes = score_snotes(before, 0)
-        tally, diffs = compare.compare(notes, [], compare.TuneContext(None, None), where(None))
-        res["tally"].add(tally)
-        res["diffs"] += diffs
-    done = set()
-    for i, (lab, onset, measure) in enumerate(starts):
-        j = tune_of.get(i)
-        tune = tunes[j] if j is not None else None
-        if j is not None:
-            done.add(j)
-        mine = [n for n in pitched if bounds[i] <= n.onset < bounds[i + 1]]
-        prev = keys.get(j - 1) if j else None
-        ctx = compare.TuneContext(tune, prev)
-        division, tracks = midi.get(j, (480, [])) if j is not None else (480, [])
-        if opts.extended:
-            compare_voices(res, mine, measure, tracks, division, ctx, where(tune))
-        else:
-            s = score_snotes(mine, measure)
-            a = compare.midi_notes(tracks, division)
-            tally, diffs = compare.compare(s, a, ctx, where(tune))
-            if tune is None:
-                for d in diffs:
-                    d["cause"] = "tune in the score that no ABC tune matches"
-            elif not a and s:
-                for d in diffs:
-                    d["cause"] = "abc2midi wrote no notes for the tune"
-            res["tally"].add(tally)
-            res["diffs"] += diffs
+    contexts = {None: compare.TuneContext(None, None)}
+    wheres = {None: {"book": book, "x": "", "title": "(before the first tune's text)", "stream": ""}}
+    previous = None
     for t in tunes:
-        if t.index in done:
+        contexts[t.index] = compare.TuneContext(t, previous)
+        wheres[t.index] = {"book": book, "x": t.x, "title": t.title, "stream": ""}
+        fifths = [f for f in (abcprep.key_fifths(k) for k in t.keys) if f is not None]
+        if fifths:
+            previous = fifths[-1]
+    res["lost_texts"] = len(tunes) - len(anchors)
+    bounds = [(Fraction(-1), None, 0)] + anchors + [(Fraction(10 ** 9), None, len(tunes))]
+    for k in range(len(bounds) - 1):
+        onset, measure, first = bounds[k]
+        end, _, last = bounds[k + 1]
+        mine = [n for n in pitched if onset <= n.onset < end]
+        anchor = (first, measure) if measure is not None else None
+        parts = [(j, midi.get(j, (480, []))) for j in range(first, last)]
+        if opts.extended:
+            compare_voices(res, mine, parts, contexts, wheres, anchor, first if last > first else None)
             continue
-        division, tracks = midi.get(t.index, (480, []))
-        a = compare.midi_notes(tracks, division)
-        tally, diffs = compare.compare([], a, compare.TuneContext(t, None), where(t))
-        for d in diffs:
-            d["cause"] = "tune not in the score"
+        s = score_snotes(mine)
+        a = [n for j, (division, tracks) in parts for n in compare.midi_notes(tracks, division, j)]
+        if not s and not a:
+            continue
+        tally, diffs = compare.compare(s, a, contexts, wheres, anchor, first if last > first else None)
         res["tally"].add(tally)
         res["diffs"] += diffs
 
 
-def compare_voices(res, notes, first_measure, tracks, division, ctx, where):
+def compare_voices(res, notes, parts, contexts, wheres, anchor, default):
     """Voice by voice: every score stream (part, staff, voice) against the
-    abc2midi track that agrees with it most."""
+    abc2midi track that agrees with it most (the k-th tracks of the tunes of
+    a stretch are taken together)."""
     by_stream = {}
     for n in notes:
         by_stream.setdefault(n.stream, []).append(n)
     names = sorted(by_stream, key=lambda s: (min(n.onset for n in by_stream[s]), s))
-    streams = [score_snotes(by_stream[s], first_measure) for s in names]
-    abc = [compare.midi_notes([t], division) for t in tracks if t]
+    streams = [score_snotes(by_stream[s]) for s in names]
+    width = max((len(tracks) for _, (_, tracks) in parts), default=0)
+    abc = []
+    for k in range(width):
+        abc.append([n for j, (division, tracks) in parts if k < len(tracks)
+                    for n in compare.midi_notes([tracks[k]], division, j)])
+    abc = [a for a in abc if a]
     pairs = compare.best_assignment(streams, abc)
     used_s = {i for i, _ in pairs}
     used_t = {j for _, j in pairs}
-    jobs = [(i, j) for i, j in pairs]
+    jobs = list(pairs)
     jobs += [(i, None) for i in range(len(streams)) if i not in used_s]
     jobs += [(None, j) for j in range(len(abc)) if j not in used_t]
     for i, j in jobs:
         label = "/".join(names[i]) if i is not None else f"abc2midi track {j + 1}"
+        w = {t: dict(v, stream=label) for t, v in wheres.items()}
         tally, diffs = compare.compare(streams[i] if i is not None else [], abc[j] if j is not None else [],
-                                       ctx, dict(where, stream=label))
+                                       contexts, w, anchor, default)
         res["tally"].add(tally)
         res["diffs"] += diffs
 
@@ -627,7 +617,7 @@ def main(argv=None):
     ap.add_argument("--timeout", type=float, default=120, help="seconds per MuseScore import")
     ap.add_argument("--hang-timeout", type=float, default=8,
                     help="seconds for a score with a meter 0/0 before it is imported as 4/4")
-    ap.add_argument("--mem-mb", type=int, default=3072, help="address-space cap of every tool run")
+    ap.add_argument("--mem-mb", type=int, default=2048, help="address-space cap of every tool run")
     ap.add_argument("--min-pitch", type=float, help="fail below this %% of pitch agreement")
     ap.add_argument("--min-length", type=float, help="fail below this %% of length agreement")
     ap.add_argument("--report", default=os.path.join(ROOT, "build", "interop"))

@@ -121,7 +121,7 @@ class Tally:
         return 100.0 * self.length_ok / self.compared if self.compared else 100.0
 
 
-ANCHOR = 3            # notes agreeing in pitch and length that pin the alignment
+ANCHOR = 4            # notes agreeing in pitch and length that pin the alignment
 WEAK = 0.6            # anchors covering less than this share of the notes are not trusted
 BAND = 40             # how far off the diagonal a whole-sequence edit looks
 DP_CELLS = 2_000_000  # larger edits are aligned on the pitches alone
@@ -129,7 +129,8 @@ DP_CELLS = 2_000_000  # larger edits are aligned on the pitches alone
 
 def align(score, abc):
     """[(score note or None, abc note or None)] in order: runs of at least
-    ANCHOR notes agreeing in pitch and length pin the alignment (difflib);
+    ANCHOR notes agreeing in pitch and length pin the alignment (difflib),
+    where they are not short runs far off the diagonal of the run before;
     the stretches between them are aligned by the least-cost edit of gap().
     Where such runs cover less than WEAK of the notes (a tune read in the
     wrong key, where only coincidences agree), the whole sequences are
@@ -137,7 +138,14 @@ def align(score, abc):
     ks = [(n.pitch, n.length) for n in score]
     ka = [(n.pitch, n.length) for n in abc]
     sm = difflib.SequenceMatcher(None, ks, ka, autojunk=False)
-    blocks = [b for b in sm.get_matching_blocks() if b.size >= ANCHOR or b.size == 0]
+    blocks = []
+    offset = 0
+    for b in sm.get_matching_blocks():
+        # a run that moves the alignment far off the last one's diagonal
+        # must be long in proportion (a short one there is a coincidence)
+        if b.size == 0 or b.size >= max(ANCHOR, abs((b.b - b.a) - offset) / 4):
+            blocks.append(b)
+            offset = b.b - b.a
     if sum(b.size for b in blocks) < WEAK * max(len(score), len(abc)):
         return gap(score, abc, band=BAND + abs(len(score) - len(abc)))
     pairs = []
@@ -149,7 +157,7 @@ def align(score, abc):
     return pairs
 
 
-NEAR, FAR, LENGTH = 0.3, 0.6, 0.3  # costs of pairing notes that differ; leaving one unpaired costs 1
+NEAR, FAR, LENGTH = 0.2, 0.4, 0.6  # costs of pairing notes that differ; leaving one unpaired costs 1
 
 
 def _cost(s, a):

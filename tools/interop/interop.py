@@ -276,7 +276,9 @@ def compare_book(opts, res, score, tunes, midi):
     for t in tunes:
         contexts[t.index] = compare.TuneContext(t, previous)
         wheres[t.index] = {"book": book, "x": t.x, "title": t.title, "stream": ""}
-        fifths = [f for f in (abcprep.key_fifths(k) for k in t.keys) if f is not None]
+        # the key of the last key object written before the next tune: a key
+        # without a signature writes none
+        fifths = [f for f in (abcprep.key_fifths(k) for k in t.keys) if f]
         if fifths:
             previous = fifths[-1]
     res["lost_texts"] = len(tunes) - len(anchors)

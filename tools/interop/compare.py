@@ -272,13 +272,15 @@ class TuneContext:
 
 
 def _letters(text):
-    return "".join(re.findall(r"[A-Ga-g]", text)).upper()
+    """The note letters a reader that takes the text for music would find:
+    a to g in either case, outside quoted annotations."""
+    return "".join(re.findall(r"[A-Ga-g]", re.sub(r'"[^"\n]*("|$)', "", text, flags=re.M))).upper()
 
 
 def _letter_sources(tune):
-    """(cause, letters) of the texts in a tune that a reader could wrongly
-    take for notes."""
-    fields, decorations, chords, blocks, after = [], [], [], [], []
+    """(cause, [letters of each text]) of the texts in a tune that a reader
+    could wrongly take for notes."""
+    fields, decorations, chords, blocks, after, free = [], [], [], [], [], []
     in_block = False
     in_body = False
     ended = False
@@ -293,10 +295,8 @@ def _letter_sources(tune):
         if ln.startswith("K:"):
             in_body = True
             continue
-        if not in_body:
-            continue
         if not ln.strip():
-            ended = True
+            ended = ended or in_body
             continue
         if ended:
             after.append(ln)
@@ -306,33 +306,49 @@ def _letter_sources(tune):
             continue
         if ln.startswith("%"):
             continue
+        if not in_body:
+            if not re.match(r"^[A-Za-z]:", ln):
+                free.append(ln)
+            continue
         decorations += re.findall(r"![^\s!|]+!", ln)
         for m in re.finditer(r"\+([^+\s]+)\+", ln):
             (decorations if m.group(1) in abcprep.DECORATIONS else chords).append(m.group(1))
     out = []
-    if blocks:
-        out.append(("text block (%%begintext) read as music", [_letters(" ".join(blocks))]))
-    if fields:
-        out.append(("lyric or other field line (w:, s:, +: ...) read as music", [_letters(" ".join(fields))]))
-    if decorations:
-        out.append(("decoration name read as notes", [_letters(d) for d in decorations]))
-    if chords:
-        out.append(("old-style chord +CEG+ (abc2midi reads it as a decoration)", [_letters(c) for c in chords]))
-    if after:
-        out.append(("text after the tune's end read as music", [_letters(" ".join(after))]))
+    for cause, texts in (("text block (%%begintext) read as music", blocks),
+                         ("lyric or other field line (w:, s:, m:, +: ...) read as music", fields),
+                         ("free text in the tune's header read as music", free),
+                         ("decoration name read as notes", decorations),
+                         ("old-style chord +CEG+ that abc2midi does not read", chords),
+                         ("text after the tune's end read as music", after)):
+        if texts:
+            out.append((cause, [_letters(t) for t in texts]))
     return out
 
 
 def extra_cause(run, ctx):
-    letters = "".join((n.step or "?") for n in run)
+    """The cause of a run of notes only in the score: a text of the tune
+    whose note letters are the run's (the whole text, or at least two
+    letters of the texts of that kind taken together), the run's letters
+    taken as they are or shifted by one to six steps."""
+    steps = "".join((n.step or "?") for n in run)
+    # in a tune read in the wrong key the letters are shifted by a few steps
+    order = "CDEFGAB"
+    shifted = ["".join(order[(order.index(c) - k) % 7] if c in order else c for c in steps) for k in range(7)]
     for cause, texts in ctx.sources:
-        for t in texts:
-            if letters == t or (len(letters) >= 2 and letters in t):
+        joined = "".join(texts)
+        for letters in shifted:
+            if letters in texts or (len(letters) >= 2 and letters in joined):
                 return cause
     return "extra note in the score"
 
 
-def missing_cause(note):
+GRACING_BEFORE_TEXT = re.compile(r'(^|[^A-Za-z"!])[uv~.]"')
+
+
+def missing_cause(note, ctx):
+    if ctx.tune is not None and any(GRACING_BEFORE_TEXT.search(ln) for ln in ctx.tune.lines
+                                    if abcprep.is_music_line(ln)):
+        return 'in a tune with a mark before an annotation (v"4"e: the rest of that line is lost)'
     return "chord note missing in the score" if note.in_chord else "note missing in the score"
 
 
@@ -433,7 +449,7 @@ def compare(score, abc, contexts, wheres, anchor=None, default=None):
         if s is None:
             tally.only_abc += 1
             bar = bar_of(t, last_measure.get(t))
-            diffs.append(dict(wheres[t], _tune=t, bar=bar, kind="only in abc2midi", cause=missing_cause(a),
+            diffs.append(dict(wheres[t], _tune=t, bar=bar, kind="only in abc2midi", cause=missing_cause(a, ctx),
                               score="", abc=str(a), snippet=ctx.snippet(bar)))
             continue
         tally.compared += 1

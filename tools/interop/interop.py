@@ -26,9 +26,10 @@ when MuseScore crashes on, fails on or times out on a score (a meter 0/0
 that hangs it is rewritten as 4/4 and said so), or when --min-pitch or
 --min-length is given and the books fall below it.  Conversions that the
 program refuses are reported, not failed.  The report folder gets
-summary.txt (what is printed), books.tsv (one line per book) and
+summary.txt (what is printed), books.tsv (one line per book),
 differences.tsv (every difference: book, tune, bar, kind, cause, the two
-notes, the ABC bar).
+notes, the ABC bar) and lost_texts.tsv (the tunes whose "X:" text the score
+does not show).
 
 MuseScore 3 (Debian musescore3) and abc2midi (Debian abcmidi) are installed
 with apt-get when they are missing and the script runs as root.
@@ -44,6 +45,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -71,8 +73,7 @@ def need_tools():
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     t0 = time.time()
     subprocess.run(["apt-get", "update"], check=True, env=env, stdin=subprocess.DEVNULL)
-    subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True, env=env,
-                   stdin=subprocess.DEVNULL)
+    subprocess.run(["apt-get", "install", "-y", *missing], check=True, env=env, stdin=subprocess.DEVNULL)
     print(f"interop: installed in {time.time() - t0:.0f} s", flush=True)
 
 
@@ -180,7 +181,9 @@ def abc2midi_book(opts, header, tunes, work):
     copy = os.path.join(mid, "copy.abc")
     with open(copy, "w", encoding="latin-1", errors="replace") as f:
         f.write(abcprep.abc2midi_copy(header, tunes, keep_voices=opts.extended))
-    run_limited(["abc2midi", "copy.abc", "-NGUI", "-NGRA", "-NFER", "-quiet", "-silent"], mid,
+    # -OCC: a +...+ left in the copy is an old-style chord (+CEG+), since the
+    # +name+ decorations of ABC 2.1 are taken out of it
+    run_limited(["abc2midi", "copy.abc", "-NGUI", "-NGRA", "-NFER", "-OCC", "-quiet", "-silent"], mid,
                 opts.timeout, opts.mem_mb)
     out = {}
     for t in tunes:
@@ -219,7 +222,7 @@ def score_snotes(notes):
 
 def check_book(opts, abc_path, label):
     """Converts, imports and compares one tune book; a dict of results."""
-    res = {"book": label, "tunes": 0, "tally": compare.Tally(), "diffs": [], "note": "", "error": "",
+    res = {"book": label, "tunes": 0, "tally": compare.Tally(), "diffs": [], "lost": [], "note": "", "error": "",
            "convert_error": "", "seconds": 0.0, "grace": 0, "voices": False}
     t0 = time.time()
     work = tempfile.mkdtemp(prefix="interop-", dir=opts.tmp)
@@ -243,7 +246,11 @@ def check_book(opts, abc_path, label):
             return res
         res["grace"] = sum(1 for n in score.notes if n.grace)
         midi = abc2midi_book(opts, header, tunes, work)
-        compare_book(opts, res, score, tunes, midi)
+        try:
+            compare_book(opts, res, score, tunes, midi)
+        except Exception:  # a fault of this tool: reported, and the run fails
+            res["error"] = "the comparison failed: " + traceback.format_exc().strip().splitlines()[-1]
+            traceback.print_exc()
         return res
     finally:
         res["seconds"] = time.time() - t0
@@ -281,7 +288,8 @@ def compare_book(opts, res, score, tunes, midi):
         fifths = [f for f in (abcprep.key_fifths(k) for k in t.keys) if f]
         if fifths:
             previous = fifths[-1]
-    res["lost_texts"] = len(tunes) - len(anchors)
+    anchored = {j for _, _, j in anchors}
+    res["lost"] = [(t.x, t.title) for t in tunes if t.index not in anchored]
     bounds = [(Fraction(-1), None, 0)] + anchors + [(Fraction(10 ** 9), None, len(tunes))]
     for k in range(len(bounds) - 1):
         onset, measure, first = bounds[k]
@@ -552,6 +560,10 @@ def run_books(opts, pool, out):
         out(f"of these, in {len(voiced)} books with V: voices (compared as one melody): "
             f"{vt.compared} notes, pitch {pct(vt.pitch_ok, vt.compared)}, length {pct(vt.length_ok, vt.compared)}")
     out(f"grace notes in the scores (not compared): {sum(r['grace'] for r in converted)}")
+    lost = sum(len(r["lost"]) for r in converted)
+    if lost:
+        out(f"tunes whose X: text MuseScore does not show (compared together with the tune before): {lost}"
+            " (lost_texts.tsv)")
     report_causes(opts, results, out)
     return broken, (total, results)
 
@@ -595,6 +607,11 @@ def write_report(opts, lines, book_data):
             status = r["error"] or r["convert_error"] or r["note"] or "ok"
             f.write(f"{r['book']}\t{r['tunes']}\t{t.compared}\t{t.pitch_ok}\t{t.length_ok}\t{t.only_score}\t"
                     f"{t.only_abc}\t{r['seconds']:.1f}\t{clean(status)}\n")
+    with open(os.path.join(opts.report, "lost_texts.tsv"), "w") as f:
+        f.write("book\tx\ttitle\n")
+        for r in results:
+            for x, title in r["lost"]:
+                f.write(f"{r['book']}\t{clean(x)}\t{clean(title)}\n")
     with open(os.path.join(opts.report, "differences.tsv"), "w") as f:
         f.write("book\tx\ttitle\tstream\tbar\tkind\tcause\tscore\tabc2midi\tabc\n")
         for r in results:

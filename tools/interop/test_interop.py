@@ -303,10 +303,27 @@ class AlignTest(unittest.TestCase):
         causes = sorted((d["kind"], d["cause"]) for d in diffs)
         self.assertEqual(causes, [
             ("length", "factor 2 (longer)"),
-            ("only in score", "lyric or other field line (w:, s:, +: ...) read as music"),
-            ("only in score", "lyric or other field line (w:, s:, +: ...) read as music"),
-            ("only in score", "lyric or other field line (w:, s:, +: ...) read as music"),
+            ("only in score", "lyric or other field line (w:, s:, m:, +: ...) read as music"),
+            ("only in score", "lyric or other field line (w:, s:, m:, +: ...) read as music"),
+            ("only in score", "lyric or other field line (w:, s:, m:, +: ...) read as music"),
             ("pitch", "written accidental in the bar, off by a semitone")])
+
+    def test_notes_missing_from_the_score(self):
+        plain = compare.TuneContext(abcprep.Tune(0, 1, ["X:1", "K:C", "cde [ce]|"]), None)
+        marked = compare.TuneContext(abcprep.Tune(0, 1, ["X:1", "K:C", 'v"4"cde|']), None)
+        score = notes([72, 74, 76])
+        abc = notes([72, 74, 76, 67, 71])
+        abc[3].onset = abc[4].onset
+        for n in abc:
+            n.tune = 0
+        compare._mark_chords(abc)
+        for ctx, want in ((plain, ["chord note missing in the score"] * 2),
+                          (marked, ['in a tune with a mark before an annotation (v"4"e: the rest of that line is lost)'] * 2)):
+            tally, diffs = compare.compare(score, abc, {0: ctx}, {0: {}})
+            self.assertEqual((tally.compared, tally.only_abc), (3, 2))
+            self.assertEqual([d["cause"] for d in diffs], want)
+        tally, diffs = compare.compare([], abc, {0: plain}, {0: {}})
+        self.assertEqual({d["cause"] for d in diffs}, {"tune not in the score"})
 
     def test_lengths_from_ticks(self):
         for ticks, want in [(239, F(1, 8)), (159, F(1, 12)), (359, F(3, 16)), (95, F(1, 20)), (1919, F(1))]:

@@ -475,7 +475,7 @@ def run_cases(opts, pool, out):
         counts[status] += 1
         failed += status == "FAIL"
         tag = f" (issue {pending})" if pending else ""
-        out(f"  {status:<7} {c.name}{tag}" + ("" if ok and not problems else ""))
+        out(f"  {status:<7} {c.name}{tag}")
         for p in problems:
             out(f"          {p}")
         if status == "pending, passes now":

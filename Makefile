@@ -16,7 +16,7 @@ CONFIGURE   = cmake -S . -DBREVANE_WERROR=$(BREVANE_WERROR)
 # The shared tune books, which some tests and the difftest read.
 CORPUS ?= ../shared/corpus
 
-.PHONY: all test asan-test demo install clean bench fuzz windows windows-test dist
+.PHONY: all test asan-test demo install clean bench fuzz windows windows-test dist interop
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -127,6 +127,23 @@ difftest: all
 	  python3 tools/oracle/difftest.py $(BUILD)/brevane $(CORPUS) && \
 	  python3 tools/oracle/difftest.py $(BUILD)/brevane $(CORPUS) --debug; \
 	else echo "difftest: no tune books at $(CORPUS), skipped"; fi
+
+# The scores read back by a real reader (tools/interop/interop.py says how):
+# MuseScore 3 imports the scores of the small tunes of tools/interop/cases.txt,
+# of examples/ and of every INTEROP_SAMPLE-th tune book of the corpus, and the
+# notes it reads are compared with those abc2midi plays from the same ABC
+# (both tools are installed with apt-get when missing).  It fails when a small
+# tune reads wrong (unless marked pending), or when MuseScore breaks on a
+# score.  INTEROP_ALL=1 takes every tune book, INTEROP_BOOKS=N only the first
+# N of the sample, INTEROP_STRICT=1 fails on pending small tunes too,
+# INTEROP_EXTENDED=1 converts with /X and compares voice by voice;
+# INTEROP_ARGS passes further options.  The report goes to build/interop/.
+INTEROP_SAMPLE ?= 20
+interop: all
+	python3 tools/interop/test_interop.py
+	python3 tools/interop/interop.py --program $(BUILD)/brevane --corpus $(CORPUS) --report $(BUILD)/interop \
+	  $(if $(INTEROP_ALL),--all,--sample $(INTEROP_SAMPLE)) $(if $(INTEROP_BOOKS),--books $(INTEROP_BOOKS)) \
+	  $(if $(INTEROP_STRICT),--strict) $(if $(INTEROP_EXTENDED),--extended) --jobs 2 $(INTEROP_ARGS)
 
 # The page: the conversion compiled to WebAssembly with Emscripten (installed
 # first when missing), in one self-contained file build-web/brevane.html.

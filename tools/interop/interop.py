@@ -1,0 +1,684 @@
+#!/usr/bin/env python3
+"""The scores checked against a real reader.
+
+For every input the program converts the ABC file to a score, MuseScore 3
+imports the score (headless, to MusicXML), and the notes MuseScore reads are
+compared, tune by tune and in order, with the notes abc2midi plays from the
+same ABC (see abcprep.py for the copy abc2midi gets, compare.py for the
+comparison).  Three kinds of input:
+
+  - the table of small tunes (cases.txt): each says which notes MuseScore
+    must read; a tune marked `pending: N` is expected to fail until issue N
+    is done and fails the run only with --strict;
+  - the examples (examples/*.abc);
+  - tune books of the corpus: every Nth (--sample N), all of them (--all),
+    or the files named on the command line.
+
+Usage (from the project folder):
+
+  tools/interop/interop.py [--program build/brevane] [--extended]
+      [--sample 20 | --all | --books K] [--corpus ../shared/corpus]
+      [--jobs 2] [--report build/interop] [--min-pitch P] [--min-length L]
+      [--strict] [FILES...]
+
+The run fails (exit 1) when a small tune that is not pending reads wrong,
+when MuseScore crashes on, fails on or times out on a score (a meter 0/0
+that hangs it is rewritten as 4/4 and said so), or when --min-pitch or
+--min-length is given and the books fall below it.  Conversions that the
+program refuses are reported, not failed.  The report folder gets
+summary.txt (what is printed), books.tsv (one line per book),
+differences.tsv (every difference: book, tune, bar, kind, cause, the two
+notes, the ABC bar) and lost_texts.tsv (the tunes whose "X:" text the score
+does not show).
+
+MuseScore 3 (Debian musescore3) and abc2midi (Debian abcmidi) are installed
+with apt-get when they are missing and the script runs as root.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from fractions import Fraction
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import abcprep  # noqa: E402
+import capfile  # noqa: E402
+import compare  # noqa: E402
+import midifile  # noqa: E402
+import musicxml  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TOOLS = (("mscore3", "musescore3"), ("abc2midi", "abcmidi"))
+
+
+# -- tools ---------------------------------------------------------------------
+
+def need_tools():
+    missing = [pkg for cmd, pkg in TOOLS if shutil.which(cmd) is None]
+    if not missing:
+        return
+    if os.geteuid() != 0:
+        sys.exit(f"interop: missing {' and '.join(missing)}; install as root with: "
+                 f"apt-get install -y {' '.join(missing)}")
+    print(f"interop: installing {' '.join(missing)} with apt-get", flush=True)
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    t0 = time.time()
+    subprocess.run(["apt-get", "update"], check=True, env=env, stdin=subprocess.DEVNULL)
+    subprocess.run(["apt-get", "install", "-y", *missing], check=True, env=env, stdin=subprocess.DEVNULL)
+    print(f"interop: installed in {time.time() - t0:.0f} s", flush=True)
+
+
+class Run:
+    def __init__(self, rc, out, timed_out, seconds):
+        self.rc = rc
+        self.out = out
+        self.timed_out = timed_out
+        self.seconds = seconds
+
+
+def run_limited(cmd, cwd, timeout, mem_mb, env=None):
+    """Runs cmd in its own process group with an address-space cap; on the
+    timeout the group is killed."""
+    def limit():
+        cap = mem_mb * 1024 * 1024
+        resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+    t0 = time.time()
+    p = subprocess.Popen(cmd, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, preexec_fn=limit, start_new_session=True)
+    try:
+        out, _ = p.communicate(timeout=timeout)
+        return Run(p.returncode, out.decode("latin-1"), False, time.time() - t0)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
+        return Run(None, out.decode("latin-1"), True, time.time() - t0)
+
+
+# -- one input ---------------------------------------------------------------
+
+class Options:
+    pass
+
+
+def convert(opts, abc_path, work):
+    """(score path or None, message) of the program's conversion of a copy
+    of abc_path in the folder work."""
+    name = os.path.basename(abc_path)
+    shutil.copyfile(abc_path, os.path.join(work, name))
+    cmd = [opts.program, "/D"] + (["/X"] if opts.extended else []) + [name]
+    r = run_limited(cmd, work, opts.timeout, opts.mem_mb)
+    stem = name[:name.rfind(".")] if "." in name else name
+    cap = os.path.join(work, stem + ".cap")
+    if r.timed_out:
+        return None, f"the program timed out after {opts.timeout} s"
+    if not os.path.exists(cap):
+        lines = [ln for ln in r.out.splitlines() if ln.strip()]
+        return None, "conversion failed: " + (lines[-1] if lines else f"exit {r.rc}")
+    return cap, ""
+
+
+def mscore(opts, cap, xml, home, timeout):
+    env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=home)
+    env.pop("DISPLAY", None)
+    if os.path.exists(xml):
+        os.remove(xml)
+    return run_limited(["mscore3", "-o", xml, cap], os.path.dirname(cap), timeout, opts.mem_mb, env)
+
+
+def import_score(opts, cap, work):
+    """{xml, note, error, seconds}: MuseScore's import of the score.  A score
+    with a meter of numerator 0 gets a short timeout first; when MuseScore
+    hangs on it, a copy with those meters as 4/4 is imported."""
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    xml = cap[:-4] + ".musicxml"
+    with open(cap, "rb") as f:
+        data = f.read()
+    res = {"xml": None, "note": "", "error": "", "seconds": 0.0}
+    try:
+        empty = capfile.empty_meters(data)
+    except capfile.CapError as e:
+        empty = []
+        res["note"] = f"score not walked ({e})"
+    r = mscore(opts, cap, xml, home, opts.hang_timeout if empty else opts.timeout)
+    res["seconds"] += r.seconds
+    if empty and (r.timed_out or r.rc != 0):
+        how = (f"hung on the meter 0/0 (stopped after {opts.hang_timeout:g} s)" if r.timed_out
+               else f"hung on the meter 0/0 (filled its {opts.mem_mb} MB in {r.seconds:.0f} s, exit {r.rc})")
+        patched, count = capfile.patch_empty_meters(data)
+        cap44 = cap[:-4] + "-meter44.cap"
+        with open(cap44, "wb") as f:
+            f.write(patched)
+        res["note"] = f"MuseScore {how}; imported with {count} meter(s) written as 4/4"
+        r = mscore(opts, cap44, xml, home, opts.timeout)
+        res["seconds"] += r.seconds
+    elif empty:
+        res["note"] = f"{len(empty)} meter(s) 0/0, imported as they are"
+    if r.timed_out:
+        res["error"] = f"MuseScore timed out after {opts.timeout} s"
+    elif r.rc != 0:
+        res["error"] = f"MuseScore failed (exit {r.rc}{', a crash' if r.rc < 0 else ''})"
+    elif not os.path.exists(xml) or os.path.getsize(xml) == 0:
+        res["error"] = "MuseScore wrote no MusicXML"
+    else:
+        res["xml"] = xml
+    return res
+
+
+def abc2midi_book(opts, header, tunes, work):
+    """{tune index: (division, tracks)} of abc2midi's playing of the copy."""
+    mid = os.path.join(work, "midi")
+    os.makedirs(mid, exist_ok=True)
+    copy = os.path.join(mid, "copy.abc")
+    with open(copy, "w", encoding="latin-1", errors="replace") as f:
+        f.write(abcprep.abc2midi_copy(header, tunes, keep_voices=opts.extended))
+    # -OCC: a +...+ left in the copy is an old-style chord (+CEG+), since the
+    # +name+ decorations of ABC 2.1 are taken out of it
+    run_limited(["abc2midi", "copy.abc", "-NGUI", "-NGRA", "-NFER", "-OCC", "-quiet", "-silent"], mid,
+                opts.timeout, opts.mem_mb)
+    out = {}
+    for t in tunes:
+        path = os.path.join(mid, f"copy{t.index + 1}.mid")
+        if os.path.exists(path):
+            try:
+                out[t.index] = midifile.read_midi(path)
+            except midifile.MidiError:
+                pass
+    return out
+
+
+def norm_label(text):
+    return re.sub(r"\s+", "", text.split("\n")[0])
+
+
+def score_tunes(score):
+    """[(label, onset, measure)] of the tunes in the score."""
+    seen = set()
+    out = []
+    for onset, measure, _, text in musicxml.tune_starts(score):
+        if (onset, text) in seen:
+            continue
+        seen.add((onset, text))
+        out.append((norm_label(text), onset, measure))
+    return out
+
+
+def score_snotes(notes):
+    out = [compare.SNote(n.pitch, n.length, n.onset, n.measure, n.step)
+           for n in notes if not n.rest and not n.grace]
+    out.sort(key=lambda s: (s.onset, s.pitch))
+    compare._mark_chords(out)
+    return out
+
+
+def check_book(opts, abc_path, label):
+    """Converts, imports and compares one tune book; a dict of results."""
+    res = {"book": label, "tunes": 0, "tally": compare.Tally(), "diffs": [], "lost": [], "note": "", "error": "",
+           "convert_error": "", "seconds": 0.0, "grace": 0, "voices": False}
+    t0 = time.time()
+    work = tempfile.mkdtemp(prefix="interop-", dir=opts.tmp)
+    try:
+        header, tunes = abcprep.read_book(abc_path)
+        res["tunes"] = len(tunes)
+        res["voices"] = any(t.has_voices for t in tunes)
+        cap, msg = convert(opts, abc_path, work)
+        if cap is None:
+            res["convert_error"] = msg
+            return res
+        imp = import_score(opts, cap, work)
+        res["note"] = imp["note"]
+        if imp["error"]:
+            res["error"] = imp["error"]
+            return res
+        try:
+            score = musicxml.read(imp["xml"])
+        except Exception as e:  # a MusicXML file that does not parse is a failed import
+            res["error"] = f"MusicXML not read: {e}"
+            return res
+        res["grace"] = sum(1 for n in score.notes if n.grace)
+        midi = abc2midi_book(opts, header, tunes, work)
+        try:
+            compare_book(opts, res, score, tunes, midi)
+        except Exception:  # a fault of this tool: reported, and the run fails
+            res["error"] = "the comparison failed: " + traceback.format_exc().strip().splitlines()[-1]
+            traceback.print_exc()
+        return res
+    finally:
+        res["seconds"] = time.time() - t0
+        if not opts.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def compare_book(opts, res, score, tunes, midi):
+    """Compares the score's notes with abc2midi's, tune by tune.
+
+    The texts "X:..." of the score are matched with the tunes' X: lines in
+    order (difflib); each matched text starts a stretch of the score that
+    runs to the next matched text and is compared with the tunes from its
+    own up to the next matched one.  A stretch normally holds one tune; it
+    holds several where the score lost a tune's text (a tune without notes
+    hands its texts on; some tunes lose them), and the notes before the first
+    matched text are compared with the tunes before it."""
+    starts = score_tunes(score)
+    sm = compare.difflib.SequenceMatcher(None, [s[0] for s in starts], [norm_label(t.label) for t in tunes],
+                                         autojunk=False)
+    anchors = []  # (onset, measure, tune index)
+    for a, b, size in sm.get_matching_blocks():
+        for k in range(size):
+            anchors.append((starts[a + k][1], starts[a + k][2], b + k))
+    pitched = [n for n in score.notes if not n.rest]
+    book = res["book"]
+    contexts = {None: compare.TuneContext(None, None)}
+    wheres = {None: {"book": book, "x": "", "title": "(before the first tune's text)", "stream": ""}}
+    previous = None
+    for t in tunes:
+        contexts[t.index] = compare.TuneContext(t, previous)
+        wheres[t.index] = {"book": book, "x": t.x, "title": t.title, "stream": ""}
+        # the key of the last key object written before the next tune: a key
+        # without a signature writes none
+        fifths = [f for f in (abcprep.key_fifths(k) for k in t.keys) if f]
+        if fifths:
+            previous = fifths[-1]
+    anchored = {j for _, _, j in anchors}
+    res["lost"] = [(t.x, t.title) for t in tunes if t.index not in anchored]
+    bounds = [(Fraction(-1), None, 0)] + anchors + [(Fraction(10 ** 9), None, len(tunes))]
+    for k in range(len(bounds) - 1):
+        onset, measure, first = bounds[k]
+        end, _, last = bounds[k + 1]
+        mine = [n for n in pitched if onset <= n.onset < end]
+        anchor = (first, measure) if measure is not None else None
+        parts = [(j, midi.get(j, (480, []))) for j in range(first, last)]
+        if opts.extended:
+            compare_voices(res, mine, parts, contexts, wheres, anchor, first if last > first else None)
+            continue
+        s = score_snotes(mine)
+        a = [n for j, (division, tracks) in parts for n in compare.midi_notes(tracks, division, j)]
+        if not s and not a:
+            continue
+        tally, diffs = compare.compare(s, a, contexts, wheres, anchor, first if last > first else None)
+        res["tally"].add(tally)
+        res["diffs"] += diffs
+
+
+def compare_voices(res, notes, parts, contexts, wheres, anchor, default):
+    """Voice by voice: every score stream (part, staff, voice) against the
+    abc2midi track that agrees with it most (the k-th tracks of the tunes of
+    a stretch are taken together)."""
+    by_stream = {}
+    for n in notes:
+        by_stream.setdefault(n.stream, []).append(n)
+    names = sorted(by_stream, key=lambda s: (min(n.onset for n in by_stream[s]), s))
+    streams = [score_snotes(by_stream[s]) for s in names]
+    width = max((len(tracks) for _, (_, tracks) in parts), default=0)
+    abc = []
+    for k in range(width):
+        abc.append([n for j, (division, tracks) in parts if k < len(tracks)
+                    for n in compare.midi_notes([tracks[k]], division, j)])
+    abc = [a for a in abc if a]
+    pairs = compare.best_assignment(streams, abc)
+    used_s = {i for i, _ in pairs}
+    used_t = {j for _, j in pairs}
+    jobs = list(pairs)
+    jobs += [(i, None) for i in range(len(streams)) if i not in used_s]
+    jobs += [(None, j) for j in range(len(abc)) if j not in used_t]
+    for i, j in jobs:
+        label = "/".join(names[i]) if i is not None else f"abc2midi track {j + 1}"
+        w = {t: dict(v, stream=label) for t, v in wheres.items()}
+        tally, diffs = compare.compare(streams[i] if i is not None else [], abc[j] if j is not None else [],
+                                       contexts, w, anchor, default)
+        res["tally"].add(tally)
+        res["diffs"] += diffs
+
+
+# -- the small tunes --------------------------------------------------------
+
+class Case:
+    def __init__(self, name, line_no):
+        self.name = name
+        self.line_no = line_no
+        self.keys = {}
+        self.abc = []
+
+    def mode_ok(self, extended):
+        mode = self.keys.get("mode", "both")
+        return mode == "both" or mode == ("extended" if extended else "basic")
+
+
+def read_cases(path):
+    cases = []
+    with open(path, encoding="utf-8") as f:
+        for no, ln in enumerate(f, 1):
+            ln = ln.rstrip("\n")
+            if ln.startswith("== "):
+                cases.append(Case(ln[3:].strip(), no))
+            elif not cases or (not cases[-1].abc and (ln.startswith("#") or not ln.strip())):
+                continue
+            elif not cases[-1].abc and not ln.startswith("X:"):
+                k, _, v = ln.partition(":")
+                cases[-1].keys[k.strip()] = v.strip()
+            else:
+                cases[-1].abc.append(ln)
+    return cases
+
+
+def check_case(opts, case, index):
+    """(ok, message lines) of one small tune."""
+    work = tempfile.mkdtemp(prefix="interop-case-", dir=opts.tmp)
+    try:
+        path = os.path.join(work, f"case{index:02d}.abc")
+        with open(path, "w", encoding="latin-1") as f:
+            f.write("\n".join(case.abc).rstrip("\n") + "\n")
+        conv = os.path.join(work, "conv")
+        os.makedirs(conv)
+        cap, msg = convert(opts, path, conv)
+        if cap is None:
+            return False, [msg]
+        imp = import_score(opts, cap, conv)
+        if imp["error"]:
+            return False, [imp["error"]]
+        score = musicxml.read(imp["xml"])
+        problems = check_expectations(case, score)
+        # the table itself against abc2midi: a note, not a failure
+        notes = []
+        header, tunes = abcprep.read_book(path)
+        midi = abc2midi_book(opts, header, tunes, work)
+        want = case.keys.get("notes")
+        if want is not None and not opts.extended:
+            for t in tunes:
+                division, tracks = midi.get(t.index, (480, []))
+                notes += compare.midi_notes(tracks, division)
+            got = " ".join(compare.pitch_name(n.pitch) for n in notes)
+            if [compare.parse_pitch(p) for p in want.split()] != [n.pitch for n in notes]:
+                problems.append(f"(table note: abc2midi plays {got})")
+        return not [p for p in problems if not p.startswith("(")], problems
+    finally:
+        if not opts.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def check_expectations(case, score):
+    problems = []
+    streams = score.streams()
+    by = {s: [n for n in score.notes if n.stream == s and not n.rest and not n.grace] for s in streams}
+    for s in by:
+        by[s].sort(key=lambda n: (n.onset, n.pitch))
+    merged = sorted((n for s in streams for n in by[s]), key=lambda n: (n.onset, n.pitch))
+
+    def pick(key):
+        m = re.fullmatch(r"(\w+)@(\d+)", key)
+        if not m:
+            return merged, key
+        k = int(m.group(2)) - 1
+        return (by[streams[k]] if k < len(streams) else []), m.group(1)
+
+    for key, value in case.keys.items():
+        notes, what = pick(key)
+        if what == "notes":
+            want = [compare.parse_pitch(p) for p in value.split()]
+            got = [n.pitch for n in notes]
+            if want != got:
+                problems.append(f"{key}: want {value}; MuseScore reads "
+                                f"{' '.join(compare.pitch_name(p) for p in got)}")
+        elif what == "lengths":
+            want = [Fraction(x) for x in value.split()]
+            got = [n.length for n in notes]
+            if want != got:
+                problems.append(f"{key}: want {value}; MuseScore reads "
+                                f"{' '.join(compare.fmt_length(x) for x in got)}")
+        elif what == "streams":
+            if int(value) != len(streams):
+                problems.append(f"streams: want {value}; MuseScore reads {len(streams)} "
+                                f"({', '.join('/'.join(s) for s in streams)})")
+        elif what == "clefs":
+            k = int(key.partition("@")[2] or 1) - 1
+            staff = streams[k][:2] if k < len(streams) else None
+            got = [c for st, _, c in score.clefs if st == staff]
+            got = [c for i, c in enumerate(got) if i == 0 or got[i - 1] != c]
+            if value.split() != got:
+                problems.append(f"{key}: want {value}; MuseScore reads {' '.join(got)}")
+        elif what == "lyrics":
+            got = []
+            for n in notes:
+                for _, text, syll in n.lyrics:
+                    got.append(text + ("-" if syll in ("begin", "middle") else ""))
+            if value.split() != got:
+                problems.append(f"{key}: want {value}; MuseScore reads {' '.join(got)}")
+        elif what == "ties":
+            got = sum(1 for n in notes if n.tie_start)
+            if int(value) != got:
+                problems.append(f"{key}: want {value} tie(s); MuseScore reads {got}")
+    return problems
+
+
+def run_cases(opts, pool, out):
+    cases = [c for c in read_cases(opts.cases) if c.mode_ok(opts.extended)]
+    futures = [pool.submit(check_case, opts, c, i) for i, c in enumerate(cases)]
+    failed = 0
+    counts = {"pass": 0, "FAIL": 0, "pending": 0, "pending, passes now": 0}
+    out(f"== small tunes ({os.path.relpath(opts.cases, ROOT)}, {'/X' if opts.extended else 'without /X'})")
+    for c, fut in zip(cases, futures):
+        ok, problems = fut.result()
+        pending = c.keys.get("pending")
+        if ok:
+            status = "pending, passes now" if pending else "pass"
+        else:
+            status = "pending" if pending and not opts.strict else "FAIL"
+        counts[status] += 1
+        failed += status == "FAIL"
+        tag = f" (issue {pending})" if pending else ""
+        out(f"  {status:<7} {c.name}{tag}")
+        for p in problems:
+            out(f"          {p}")
+        if status == "pending, passes now":
+            out(f"          drop its 'pending: {pending}' line in {os.path.basename(opts.cases)}")
+    out("  " + ", ".join(f"{v} {k}" for k, v in counts.items() if v))
+    return failed
+
+
+# -- books ------------------------------------------------------------------
+
+def select_books(opts):
+    books = []
+    if opts.examples and os.path.isdir(opts.examples):
+        for f in sorted(os.listdir(opts.examples)):
+            if f.endswith(".abc"):
+                books.append((os.path.join(opts.examples, f), "examples/" + f))
+    corpus = []
+    if opts.all or opts.sample:
+        if os.path.isdir(opts.corpus):
+            for d, _, files in os.walk(opts.corpus):
+                for f in files:
+                    if f.endswith(".abc"):
+                        p = os.path.join(d, f)
+                        corpus.append((p, os.path.relpath(p, opts.corpus)))
+            corpus.sort(key=lambda b: b[1])
+            if not opts.all:
+                corpus = corpus[::opts.sample]
+            if opts.books:
+                corpus = corpus[:opts.books]
+        else:
+            print(f"interop: no tune books at {opts.corpus}, the corpus part is skipped")
+    books += corpus
+    books += [(f, f) for f in opts.files]
+    return books
+
+
+def pct(a, b):
+    return f"{100.0 * a / b:.2f} %" if b else "-"
+
+
+def run_books(opts, pool, out):
+    books = select_books(opts)
+    if not books:
+        return 0, None
+    out(f"== {len(books)} tune books ({'/X, voice by voice' if opts.extended else 'without /X'})")
+    futures = [pool.submit(check_book, opts, path, label) for path, label in books]
+    total = compare.Tally()
+    results = []
+    broken = 0
+    for fut in futures:
+        r = fut.result()
+        results.append(r)
+        t = r["tally"]
+        total.add(t)
+        if r["error"]:
+            broken += 1
+            out(f"  BROKEN  {r['book']}: {r['error']}" + (f" ({r['note']})" if r["note"] else ""))
+        elif r["convert_error"]:
+            out(f"  refused {r['book']}: {r['convert_error']}")
+        elif opts.verbose or r["note"] or t.compared != t.pitch_ok or t.only_score or t.only_abc:
+            out(f"  {'ok':<7} {r['book']}: {r['tunes']} tunes, {t.compared} notes, pitch "
+                f"{pct(t.pitch_ok, t.compared)}, length {pct(t.length_ok, t.compared)}, "
+                f"+{t.only_score} -{t.only_abc}, {r['seconds']:.1f} s" + (f"; {r['note']}" if r["note"] else ""))
+    converted = [r for r in results if not r["convert_error"] and not r["error"]]
+    out("")
+    out(f"books: {len(results)} ({len(converted)} imported, "
+        f"{sum(1 for r in results if r['convert_error'])} refused by the program, {broken} broken in MuseScore)")
+    out(f"tunes: {sum(r['tunes'] for r in converted)} in the imported books")
+    out(f"notes compared: {total.compared}")
+    out(f"  pitch agrees:  {total.pitch_ok} ({pct(total.pitch_ok, total.compared)})")
+    out(f"  length agrees: {total.length_ok} ({pct(total.length_ok, total.compared)})")
+    out(f"notes only in the score: {total.only_score}")
+    out(f"notes only in abc2midi's output: {total.only_abc}")
+    refused = sum(r["tunes"] for r in results if r["convert_error"])
+    if refused:
+        out(f"tunes of the refused books (not compared): {refused}")
+    voiced = [r for r in converted if r["voices"]]
+    if voiced and not opts.extended:
+        vt = compare.Tally()
+        for r in voiced:
+            vt.add(r["tally"])
+        out(f"of these, in {len(voiced)} books with V: voices (compared as one melody): "
+            f"{vt.compared} notes, pitch {pct(vt.pitch_ok, vt.compared)}, length {pct(vt.length_ok, vt.compared)}")
+    out(f"grace notes in the scores (not compared): {sum(r['grace'] for r in converted)}")
+    lost = sum(len(r["lost"]) for r in converted)
+    if lost:
+        out(f"tunes whose X: text MuseScore does not show (compared together with the tune before): {lost}"
+            " (lost_texts.tsv)")
+    report_causes(opts, results, out)
+    return broken, (total, results)
+
+
+def report_causes(opts, results, out):
+    groups = {}
+    for r in results:
+        for d in r["diffs"]:
+            groups.setdefault((d["kind"], d["cause"]), []).append(d)
+    if not groups:
+        return
+    out("")
+    out("differences by cause:")
+    for (kind, cause), ds in sorted(groups.items(), key=lambda kv: -len(kv[1])):
+        out(f"  {len(ds):>7}  {kind}: {cause}")
+        shown = set()
+        for d in ds:
+            if len(shown) >= opts.examples_per_cause:
+                break
+            key = (d["book"], d["x"])
+            if key in shown:
+                continue
+            shown.add(key)
+            notes = f"score {d['score'] or '-'}, abc2midi {d['abc'] or '-'}"
+            out(f"             {d['book']} X:{d['x']} \"{d['title'][:40]}\" bar {d['bar']}: {notes}"
+                + (f"  | {d['snippet'][:90]}" if d["snippet"] else ""))
+
+
+def write_report(opts, lines, book_data):
+    os.makedirs(opts.report, exist_ok=True)
+    with open(os.path.join(opts.report, "summary.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    if book_data is None:
+        return
+    _, results = book_data
+    clean = lambda s: str(s).replace("\t", " ").replace("\n", " ")  # noqa: E731
+    with open(os.path.join(opts.report, "books.tsv"), "w") as f:
+        f.write("book\ttunes\tcompared\tpitch_ok\tlength_ok\tonly_score\tonly_abc2midi\tseconds\tstatus\n")
+        for r in results:
+            t = r["tally"]
+            status = r["error"] or r["convert_error"] or r["note"] or "ok"
+            f.write(f"{r['book']}\t{r['tunes']}\t{t.compared}\t{t.pitch_ok}\t{t.length_ok}\t{t.only_score}\t"
+                    f"{t.only_abc}\t{r['seconds']:.1f}\t{clean(status)}\n")
+    with open(os.path.join(opts.report, "lost_texts.tsv"), "w") as f:
+        f.write("book\tx\ttitle\n")
+        for r in results:
+            for x, title in r["lost"]:
+                f.write(f"{r['book']}\t{clean(x)}\t{clean(title)}\n")
+    with open(os.path.join(opts.report, "differences.tsv"), "w") as f:
+        f.write("book\tx\ttitle\tstream\tbar\tkind\tcause\tscore\tabc2midi\tabc\n")
+        for r in results:
+            for d in r["diffs"]:
+                f.write("\t".join(clean(d[k]) for k in ("book", "x", "title", "stream", "bar", "kind", "cause",
+                                                      "score", "abc", "snippet")) + "\n")
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("files", nargs="*", help="further ABC files to check")
+    ap.add_argument("--program", default=os.path.join(ROOT, "build", "brevane"))
+    ap.add_argument("--extended", action="store_true", help="convert with /X and compare voice by voice")
+    ap.add_argument("--corpus", default=os.path.join(ROOT, "..", "shared", "corpus"))
+    ap.add_argument("--sample", type=int, default=0, help="every Nth tune book of the corpus")
+    ap.add_argument("--all", action="store_true", help="every tune book of the corpus")
+    ap.add_argument("--books", type=int, default=0, help="at most this many of the corpus's books")
+    ap.add_argument("--examples", default=os.path.join(ROOT, "examples"), help="'' for none")
+    ap.add_argument("--cases", default=os.path.join(HERE, "cases.txt"), help="'' for none")
+    ap.add_argument("--strict", action="store_true", help="pending small tunes must pass too")
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--timeout", type=float, default=120, help="seconds per MuseScore import")
+    ap.add_argument("--hang-timeout", type=float, default=8,
+                    help="seconds for a score with a meter 0/0 before it is imported as 4/4")
+    ap.add_argument("--mem-mb", type=int, default=2048, help="address-space cap of every tool run")
+    ap.add_argument("--min-pitch", type=float, help="fail below this %% of pitch agreement")
+    ap.add_argument("--min-length", type=float, help="fail below this %% of length agreement")
+    ap.add_argument("--report", default=os.path.join(ROOT, "build", "interop"))
+    ap.add_argument("--examples-per-cause", type=int, default=3)
+    ap.add_argument("--keep", action="store_true", help="keep the work folders")
+    ap.add_argument("--verbose", action="store_true", help="a line for every book")
+    opts = ap.parse_args(argv, namespace=Options())
+    opts.program = os.path.abspath(opts.program)
+    if not os.access(opts.program, os.X_OK):
+        sys.exit(f"interop: no program at {opts.program} (make all builds it)")
+    need_tools()
+    opts.tmp = tempfile.mkdtemp(prefix="interop-run-")
+    lines = []
+
+    def out(s=""):
+        lines.append(s)
+        print(s, flush=True)
+
+    t0 = time.time()
+    failed = 0
+    book_data = None
+    try:
+        with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
+            if opts.cases:
+                failed += run_cases(opts, pool, out)
+                out("")
+            broken, book_data = run_books(opts, pool, out)
+            failed += broken
+    finally:
+        shutil.rmtree(opts.tmp, ignore_errors=True)
+    if book_data is not None:
+        total = book_data[0]
+        for what, floor, value in (("pitch", opts.min_pitch, total.pitch_pct()),
+                                   ("length", opts.min_length, total.length_pct())):
+            if floor is not None and value < floor:
+                out(f"interop: {what} agreement {value:.2f} % is below {floor} %")
+                failed += 1
+    out(f"\ninterop: {time.time() - t0:.0f} s, {'FAILED' if failed else 'passed'}")
+    write_report(opts, lines, book_data)
+    print(f"interop: report in {os.path.relpath(opts.report)}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

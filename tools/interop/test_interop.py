@@ -116,14 +116,15 @@ class ScoreWalkTest(unittest.TestCase):
             self.skipTest("no build/brevane")
         work = tempfile.mkdtemp()
         try:
-            for name in sorted(os.listdir(os.path.join(ROOT, "examples"))):
+            for name in sorted(n for n in os.listdir(os.path.join(ROOT, "examples")) if n.endswith(".abc")):
                 shutil.copy(os.path.join(ROOT, "examples", name), work)
-                subprocess.run([program, "/D", name], cwd=work, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, check=True)
-                with open(os.path.join(work, name[:-4] + ".cap"), "rb") as f:
-                    walk = capfile.walk(f.read())
-                self.assertGreater(walk.note_objects, 0, name)
-                self.assertTrue(walk.meters, name)
+                for options in (["/D"], ["/D", "/X"]):
+                    subprocess.run([program] + options + [name], cwd=work, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+                    with open(os.path.join(work, name[:-4] + ".cap"), "rb") as f:
+                        walk = capfile.walk(f.read())
+                    self.assertGreater(walk.note_objects, 0, (name, options))
+                    self.assertTrue(walk.meters, (name, options))
         finally:
             shutil.rmtree(work)
 

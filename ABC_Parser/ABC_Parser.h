@@ -140,6 +140,11 @@ class AbcReader {
   // One element of a music line: a field, bar line, tuplet, slur, brace,
   // annotation ... or else a chord or rest.
   void read_element();
+  // Every element of the rest of the line.
+  void read_elements_of_line();
+  // read_element() itself, inline in the loop over a line's elements
+  // (Elements.cpp only).
+  void read_one_element();
   // A chord or rest with its decorations, ties and broken rhythm; whatever
   // is no note is consumed as a failed one.
   void read_chord_or_rest();
@@ -180,8 +185,11 @@ class AbcReader {
   int scan_head(int q, int i);
   int scan_plain_head(int q, int i, int degree);
   int scan_octaves(int q, int i, int degree);
-  int16_t scan_length(int& q) { return scan_length(q, fields_.unit_length.length); }
+  int16_t scan_length(int& q);
   int16_t scan_length(int& q, int16_t base);
+  // The divisor of a run of bare slashes after the first (at q), moving q
+  // past the run; 2 where a number follows the run.
+  int32_t slash_run_divisor(int& q);
   int32_t read_number_at(int& q);  // read_number at position q of the line; q moves past it
 
   ScoreData& score_;

@@ -183,7 +183,7 @@ int16_t AbcReader::read_ties_and_broken_rhythm(int16_t length) {
   return length;
 }
 
-void AbcReader::read_element() {
+BREVANE_INLINE void AbcReader::read_one_element() {
   Cursor& c = cursor_;
   // A bar reset: the bar length starts from 0 and the accidentals are forgotten.
   auto bar_reset = [this] {
@@ -382,6 +382,12 @@ void AbcReader::read_element() {
     read_plain_note(degree);
   else
     read_chord_or_rest();
+}
+
+void AbcReader::read_element() { read_one_element(); }
+
+void AbcReader::read_elements_of_line() {
+  while (cursor_.rest_length() > 0) read_one_element();
 }
 
 }  // namespace brevane

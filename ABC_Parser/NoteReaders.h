@@ -117,23 +117,7 @@ BREVANE_INLINE int16_t AbcReader::scan_length(int& q, int16_t base) {
     if (note_reading::digit_1_to_9(line[q])) {
       divisor = read_number_at(q);
     } else {
-      divisor = 2;
-      // A run of bare slashes halves the note once more for each further
-      // slash (A// is A/4), unless a number follows the run: then the first
-      // slash alone counts, as after a written divisor.
-      if (line[q] == '/') {
-        int run = q;
-        while (line[run] == '/') ++run;
-        if (!note_reading::digit(line[run])) {
-          const int halvings = 1 + run - q;
-          q = run;
-          if (halvings > 14) {
-            cursor_.advance_to(q);
-            fail_int16(int64_t{1} << (halvings < 62 ? halvings : 62));
-          }
-          divisor = int32_t{1} << halvings;
-        }
-      }
+      divisor = line[q] == '/' ? slash_run_divisor(q) : 2;
     }
   }
   const int32_t scaled = multiplier * base;
@@ -144,6 +128,8 @@ BREVANE_INLINE int16_t AbcReader::scan_length(int& q, int16_t base) {
   }
   return static_cast<int16_t>(length);
 }
+
+BREVANE_INLINE int16_t AbcReader::scan_length(int& q) { return scan_length(q, fields_.unit_length.length); }
 
 BREVANE_INLINE int16_t AbcReader::read_length() { return read_length(fields_.unit_length.length); }
 

@@ -74,6 +74,23 @@ int16_t AbcReader::read_pitch() {
   return checked_int16(7 * octaves + degree - fields_.key.step_offset + fields_.clef.pitch_offset, "pitch");
 }
 
+int32_t AbcReader::slash_run_divisor(int& q) {
+  // A run of bare slashes halves the note once more for each further slash
+  // (A// is A/4), unless a number follows the run: then the first slash
+  // alone counts, as after a written divisor.
+  const char* line = cursor_.line();
+  int run = q;
+  while (line[run] == '/') ++run;
+  if (note_reading::digit(line[run])) return 2;
+  const int halvings = 1 + run - q;
+  q = run;
+  if (halvings > 14) {
+    cursor_.advance_to(q);
+    fail_int16(int64_t{1} << (halvings < 62 ? halvings : 62));
+  }
+  return int32_t{1} << halvings;
+}
+
 bool AbcReader::skip_decoration() {
   const char c = cursor_.current();
   if (c != '!' && c != '+') return false;

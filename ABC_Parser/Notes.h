@@ -126,7 +126,8 @@ BREVANE_INLINE int16_t BarAccidentals::apply(int16_t pitch, int16_t key_signatur
   const unsigned small = static_cast<unsigned>(pitch + 64);
   const int d = small < 128 ? note_reading::kDegrees.of[small]
                             : static_cast<int>(static_cast<unsigned>(pitch + 32774) % 7u);
-  const int letter = (d + step_offset) % 7;
+  int letter = d + step_offset;  // the step offset is 0 .. 7
+  if (letter >= 7) letter -= 7;
   if (pending != Accidental::None) {
     static constexpr int8_t kSemitones[6] = {0, -1, -2, 1, 2, 0};  // by Accidental
     written[letter] = kSemitones[static_cast<int>(pending)];

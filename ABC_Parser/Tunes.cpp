@@ -340,7 +340,7 @@ void AbcReader::read_tune() {
         if (sign != nullptr && sign->kind == NoteObjectKind::Meter) score_.note_place(sign, meter.line, meter.column);
       }
 
-      while (c.rest_length() > 0) read_element();
+      read_elements_of_line();
 
       System& system = *score_.current_system();
       system.tempo = system_tempo(fields_.tempo, fields_.unit_length.length);

@@ -315,7 +315,7 @@ void AbcReader::read_extended_music_line() {
     start_voice_piece();
   }
   add_header_texts();
-  while (c.rest_length() > 0) read_element();
+  read_elements_of_line();
   end_voice_piece();
   in_music_line_ = false;
   // The w: lines after it go to the notes of the voice it ends in.

@@ -188,11 +188,7 @@ void ScoreWriter::write_trill_line(int16_t span) {
 
 void ScoreWriter::write_draw_objects(const NoteObject* o) {
   const int16_t count = o->draw_objects.count;
-  if (count > 255) {
-    ConversionError e("more than 255 drawing objects on one note");
-    place(e, o);
-    throw e;
-  }
+  if (count > 255) fail_draw_object_count(o);
   write_byte(narrow_to_byte(count, "number of drawing objects"));
   for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
     switch (d->kind) {
@@ -208,15 +204,30 @@ void ScoreWriter::write_draw_objects(const NoteObject* o) {
       case DrawObjectKind::TupletBracket:
         write_tuplet_bracket(d->tuplet_number);
         break;
-      case DrawObjectKind::Wedge:
-        write_wedge(d->slur_span, d->decrescendo);
-        break;
-      case DrawObjectKind::Trill:
-        write_trill_line(d->slur_span);
-        break;
       default:
-        fail("cannot write a drawing object of kind " + std::to_string(number_of(d->kind)));
+        write_other_draw_object(*d);
+        break;
     }
+  }
+}
+
+void ScoreWriter::fail_draw_object_count(const NoteObject* o) const {
+  ConversionError e("more than 255 drawing objects on one note");
+  place(e, o);
+  throw e;
+}
+
+// The kinds only the extended reading makes, out of the common path.
+void ScoreWriter::write_other_draw_object(const DrawObject& d) {
+  switch (d.kind) {
+    case DrawObjectKind::Wedge:
+      write_wedge(d.slur_span, d.decrescendo);
+      return;
+    case DrawObjectKind::Trill:
+      write_trill_line(d.slur_span);
+      return;
+    default:
+      fail("cannot write a drawing object of kind " + std::to_string(number_of(d.kind)));
   }
 }
 

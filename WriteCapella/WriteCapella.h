@@ -86,6 +86,8 @@ class ScoreWriter {
   void write_wedge(int16_t span, bool decrescendo);
   void write_trill_line(int16_t span);
   void write_draw_objects(const NoteObject* o);
+  [[gnu::noinline]] void write_other_draw_object(const DrawObject& d);
+  [[noreturn, gnu::cold]] void fail_draw_object_count(const NoteObject* o) const;
 
   // Durational objects and staff signs.
   void write_durational(const NoteObject* o);  // the part rests and chords share

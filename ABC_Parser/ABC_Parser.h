@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "../ScoreData/ByteSink.h"
@@ -211,7 +212,7 @@ class AbcReader {
   bool in_music_line_ = false;
   ClefCode clef_written_ = 0;  // the clef object of the voice being read, 0 before its first
   // The plain reading's count of voice ids per tune.
-  std::vector<std::string> plain_voice_ids_;
+  std::unordered_set<std::string> plain_voice_ids_;
   size_t most_plain_voices_ = 0;
   // The extended reading: the tunes read, and the first one's texts for the
   // score's page.

@@ -120,10 +120,7 @@ void read_score_groups(std::string_view value, std::vector<std::vector<std::stri
 
 void AbcReader::count_plain_voice(std::string_view value) {
   const std::string_view id = first_word(value);
-  if (id.empty()) return;
-  for (const std::string& known : plain_voice_ids_)
-    if (known == id) return;
-  plain_voice_ids_.emplace_back(id);
+  if (!id.empty()) plain_voice_ids_.emplace(id);
 }
 
 void AbcReader::begin_extended_tune() {
@@ -202,6 +199,8 @@ void AbcReader::read_voice_field(std::string_view value, bool inline_field) {
   TuneVoices& tv = voices_;
   int index = tv.find(d.id);
   if (index < 0) {
+    // Each voice takes a staff, and a system holds at most 255 of them.
+    if (tv.voices.size() == 255) fail("more than 255 voices in one tune");
     tv.voices.emplace_back();
     tv.voices.back().id = d.id;
     index = static_cast<int>(tv.voices.size()) - 1;

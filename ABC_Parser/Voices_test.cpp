@@ -113,6 +113,20 @@ TEST(Voices, ThePlainReadingSaysThatVoicesAreReadAsOne) {
   EXPECT_TRUE(Read("X:1\nK:C\nV:1\nab\nV:2\ncd\n").r.warnings.all().empty());
 }
 
+// Each voice takes a staff, and a system holds at most 255.
+TEST(Voices, MoreThan255VoicesFail) {
+  std::string in = "X:1\nK:C\n";
+  for (int i = 1; i <= 256; ++i) in += "V:" + std::to_string(i) + "\nc\n";
+  Reader r(in, false, true);
+  try {
+    testutil::parse(r);
+    ADD_FAILURE() << "no failure";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.reason(), "more than 255 voices in one tune");
+    EXPECT_EQ(e.line(), 2 + 2 * 255 + 1);
+  }
+}
+
 TEST(Voices, DefinitionAndScoreLineParts) {
   const VoiceDefinition d = read_voice_definition(" T name=\"Tenor I\" snm=T1 clef=treble-8 stem=up");
   EXPECT_EQ(d.id, "T");

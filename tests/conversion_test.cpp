@@ -299,7 +299,7 @@ TEST(Conversion, FileSizeLimitAndClosedOutput) {
 
 // The peak memory (resident set, in KiB) of one run of the program on
 // `input` in `cwd`, its output going nowhere.
-long peak_memory_of_run(const std::string& cwd, const std::string& input) {
+[[maybe_unused]] long peak_memory_of_run(const std::string& cwd, const std::string& input) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);

@@ -107,6 +107,10 @@ class AbcReader {
   void add_continuation_signs(bool show_clef);
   // The texts of a tune's header, waiting for its first rest or chord.
   void add_header_texts();
+  // A field line takes the lines after it without a colon in their second
+  // column as its continuation, but in the body of a tune of the extended
+  // reading (after its K: field), where they are music.
+  bool takes_continuation_lines() const { return !extended_ || voices_.in_header; }
 
   // The extended reading's voices and clefs (Voices.cpp).
   void begin_extended_tune();
@@ -133,6 +137,10 @@ class AbcReader {
   void resolve_marks(TuneVoice& v);
   void read_lyrics_line();
   void put_lyrics(TuneVoice& v);
+  // One w: line of a verse on the notes from `next` on; false where its
+  // syllables outnumber them.
+  bool put_verse_piece(const LyricPiece& piece, int16_t verse, const std::vector<NoteObject*>& notes, size_t& next,
+                       Syllable*& last);
   // A rest or chord longer than the longest the file has (a double whole
   // note with its dots), as several tied ones that are not.
   void append_long_note(int16_t length, bool is_rest, int16_t articulation);

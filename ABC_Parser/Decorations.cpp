@@ -110,11 +110,14 @@ void AbcReader::apply_decoration(std::string_view name) {
 
 namespace {
 
-// A wedge or trill line waiting for the note it ends on.
+// A wedge or trill line waiting for the note it ends on.  Readers end one
+// where the note it spans to begins: so it spans to the note after its last
+// one, where the line has one.
 struct OpenSpan {
   NoteObject* owner = nullptr;  // the note it stands on
   DrawObject* object = nullptr;
-  int notes = 0;  // the rests and chords after the owner so far
+  int notes = 0;        // the rests and chords after the owner so far
+  bool ending = false;  // its last note is counted: it ends at the next one
 
   // Ends it: over the notes counted (readers take at most 4095, and find its
   // end only in the owner's system), or, over none, it is to go.
@@ -155,6 +158,8 @@ void AbcReader::resolve_marks(TuneVoice& v) {
       if (o->kind == NoteObjectKind::Chord || o->kind == NoteObjectKind::Rest) {
         ++wedge.notes;
         ++trill.notes;
+        if (wedge.ending) wedge.close(to_drop);
+        if (trill.ending) trill.close(to_drop);
       }
       // A tie ends on the next chord that is no grace note.
       if (tie_from != nullptr && o->kind == NoteObjectKind::Chord && !o->is_grace) {
@@ -182,16 +187,16 @@ void AbcReader::resolve_marks(TuneVoice& v) {
             v.after_bar.insert(o);
             break;
           case DrawObjectKind::WedgeEnd:
-            wedge.close(to_drop);
+            if (wedge.object != nullptr) wedge.ending = true;
             break;
           case DrawObjectKind::TrillEnd:
-            trill.close(to_drop);
+            if (trill.object != nullptr) trill.ending = true;
             break;
           case DrawObjectKind::Wedge:
           case DrawObjectKind::Trill: {
             OpenSpan& span = d->kind == DrawObjectKind::Wedge ? wedge : trill;
             span.close(to_drop);  // one left open ends before the next begins
-            span = OpenSpan{o, d, 0};
+            span = OpenSpan{o, d, 0, false};
             drop = false;
             break;
           }

@@ -39,12 +39,13 @@ TEST(Decorations, MarksOnTheirNotes) {
       // articulations as the chord's code; L is an accent
       {"c !accent!d !tenuto!e !wedge!f !^!g L a !staccato!b",
        "N0/64[" + kX + "] N1/64.5 N2/64.2 N3/64.4 N4/64.6 N5/64.5 N6/64.1"},
-      // wedges and trill lines from the first note to the last
-      {"c !<(!d e !<)!f !>(!g !>)!a", "N0/64[" + kX + "] N1/64[cresc2] N2/64 N3/64 N4/64[dim1] N5/64"},
-      {"c !trill(!d e f !trill)!g", "N0/64[" + kX + "] N1/64[trill3] N2/64 N3/64 N4/64"},
+      // wedges and trill lines from the first note to the last: readers end
+      // them where the note after the last begins, where the line has one
+      {"c !<(!d e !<)!f !>(!g !>)!a", "N0/64[" + kX + "] N1/64[cresc3] N2/64 N3/64 N4/64[dim1] N5/64"},
+      {"c !trill(!d e f !trill)!g c", "N0/64[" + kX + "] N1/64[trill4] N2/64 N3/64 N4/64 N0/64"},
       // readers end them within the system: with the line; over no note they go
       {"c !<(!d e\nf !<)!g", "N0/64[" + kX + "] N1/64[cresc1] N2/64\nS120b2 T0 4/4: clef0 N3/64 N4/64"},
-      {"c !<(!!<)!d !>(!e", "N0/64[" + kX + "] N1/64 N2/64"},
+      {"c !<(!!<)!d !>(!e", "N0/64[" + kX + "] N1/64[cresc1] N2/64"},
       // texts above the staff; any other decoration is passed over
       {"c !segno!d !D.C.!e !arpeggio!f", "N0/64[" + kX + "] N1/64[\"Segno\"/2,1,20,-250] N2/64[\"D.C.\"/2,1,20,-250] N3/64"},
   };
@@ -61,14 +62,22 @@ TEST(Decorations, TiesAreTies) {
             "N0/64~2[" + kX + "] | N0/64~3 N0/64b2~1 g1/64b2 N0/64 z64 N0/64\nS120b2 T0 4/4: clef0 N0/64~2\n"
             "S120b2 T0 4/4: clef0 N0/64~1");
   EXPECT_EQ(Tune("c-c", false).notes(), "N0/64[" + kX + " slur1] N0/64");
+  // A tie after a head inside the brackets ties the chord (the "-" was a
+  // head of its own, a third note).
+  EXPECT_EQ(Tune("[c2-e2-][c2e2]").notes(), "N0,2/128~2[" + kX + "] N0,2/128~1");
+  EXPECT_EQ(Tune("[c-e]", false).notes(), "N0,0,2/64[" + kX + "]");
 }
 
 // One element no longer loses the book: a note longer than a dotted double
-// whole is written as tied double wholes and the rest, a chord of more than
-// eight heads keeps its eight highest; each said once.
+// whole is written as tied whole notes and the rest (so is a double whole
+// note, which readers take for a whole one), a chord of more than eight
+// heads keeps its eight highest; each said once.
 TEST(Decorations, LongNotesAndLargeChords) {
   Tune t("c16- c z20 [CEGcegc'e'g']");
-  EXPECT_EQ(t.notes(), "N0/512~2[" + kX + "] N0/512~3 N0/64~1 z512 z768 N11,-5,-3,0,2,4,7,9/64");
+  EXPECT_EQ(t.notes(), "N0/256~2[" + kX + "] N0/256~3 N0/256~3 N0/256~3 N0/64~1 z256 z256 z256 z256 z256 "
+                       "N11,-5,-3,0,2,4,7,9/64");
+  EXPECT_EQ(Tune("c8 c6 z8").notes(), "N0/256~2[" + kX + "] N0/256~1 N0/384 z256 z256");
+  EXPECT_TRUE(Tune("c8").r.warnings.all().empty());
   ASSERT_EQ(t.r.warnings.all().size(), 2u);
   EXPECT_EQ(t.r.warnings.all()[0].reason, "note longer than a double whole note; written as tied notes");
   EXPECT_EQ(t.r.warnings.all()[0].line, 4);

@@ -60,6 +60,7 @@ void AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int
     // A chord: every pass takes exactly one character as a head, so a space
     // or any other character inside the brackets is a head too.
     c.advance();
+    bool tied_inside = false;
     while (c.current() != ']' && c.rest_length() > 0) {
       // Annotations and decorations before a head.
       for (;;) {
@@ -74,6 +75,13 @@ void AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int
         if (!extended_) fail("chord with more than 8 notes");
         read_head_beyond_eight();
         length = read_length();
+      }
+      // The extended reading takes a tie after a head ([c-e]) as a tie of
+      // the chord (the file ties all of a chord's notes or none).
+      if (extended_ && c.current() == '-') {
+        c.advance();
+        if (!tied_inside) score_.add_draw_object(DrawObjectKind::TieMark);
+        tied_inside = true;
       }
     }
     if (c.current() == ']') {
@@ -112,14 +120,16 @@ void AbcReader::read_head_beyond_eight() {
 }
 
 void AbcReader::append_long_note(int16_t length, bool is_rest, int16_t articulation) {
-  warnings_.add(WarningKind::NoteTooLong, "note longer than a double whole note; written as tied notes",
-                cursor_.line_number(), cursor_.column());
-  // Double whole notes, and the rest at the end; the drawing objects go to
-  // the first, the tuplet mark to the last.
+  if (length >= 1024)
+    warnings_.add(WarningKind::NoteTooLong, "note longer than a double whole note; written as tied notes",
+                  cursor_.line_number(), cursor_.column());
+  // Whole notes, and the rest at the end (readers take a double whole note
+  // for a whole one); the drawing objects go to the first, the tuplet mark
+  // to the last.
   int remaining = length;
   bool first = true;
   while (remaining > 0) {
-    const int part = remaining >= 1024 ? 512 : remaining;
+    const int part = remaining >= 512 ? 256 : remaining;
     NoteObject& o = is_rest ? score_.add_rest(static_cast<int16_t>(part))
                             : score_.add_chord(chord_, static_cast<int16_t>(part), carried_.in_grace_group);
     if (!is_rest) {

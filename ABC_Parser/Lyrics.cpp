@@ -10,7 +10,7 @@ std::vector<LyricStep> lyric_steps(std::string_view text) {
   std::vector<LyricStep> steps;
   LyricStep word;
   bool in_word = false;
-  bool after_hyphen = false;  // the last thing was a "-" (or the line's start)
+  bool after_hyphen = true;  // the last thing was a blank or a "-", or the line's start
   auto end_word = [&](bool hyphen) {
     if (!in_word) return false;
     word.hyphen = hyphen;
@@ -77,8 +77,13 @@ void AbcReader::read_lyrics_line() {
   if (tv.lyrics_voice < 0) return;  // no music line before it
   TuneVoice& v = tv.voices[static_cast<size_t>(tv.lyrics_voice)];
   if (v.lyrics.empty()) return;
-  const std::string_view line = cursor_.rest_of_line();
-  v.lyrics.back().verses.push_back(LyricLine{std::string(line.substr(2)), cursor_.line_number()});
+  std::string text(cursor_.rest_of_line().substr(2));
+  std::vector<LyricLine>& verses = v.lyrics.back().verses;
+  // A w: line that ends with "\" goes on in the next w: line, in one verse.
+  const bool goes_on_from_before = !verses.empty() && verses.back().pieces.back().text.ends_with('\\');
+  if (goes_on_from_before) verses.back().pieces.back().text.pop_back();
+  if (!goes_on_from_before) verses.emplace_back();
+  verses.back().pieces.push_back(LyricPiece{std::move(text), cursor_.line_number()});
 }
 
 void AbcReader::put_lyrics(TuneVoice& v) {
@@ -95,42 +100,49 @@ void AbcReader::put_lyrics(TuneVoice& v) {
       if (o->kind == NoteObjectKind::Chord && !o->is_grace && (o->tie & 1) == 0) notes.push_back(o);
     }
     for (size_t verse = 0; verse < block.verses.size(); ++verse) {
-      const LyricLine& text = block.verses[verse];
       size_t next = 0;  // the next entry of `notes` to look at
       Syllable* last = nullptr;
-      auto next_note = [&]() -> NoteObject* {
-        while (next < notes.size() && notes[next] == nullptr) ++next;
-        return next < notes.size() ? notes[next++] : nullptr;
-      };
-      for (const LyricStep& step : lyric_steps(text.text)) {
-        if (step.kind == LyricStep::Kind::NextBar) {
-          while (next < notes.size() && notes[next] != nullptr) ++next;
-          continue;
-        }
-        NoteObject* note = next_note();
-        if (step.kind == LyricStep::Kind::Hold) {
-          // Held over the next note, or, with none left (the second note of
-          // a tie takes none), to the end of the line.
-          if (last != nullptr) last->extender = true;
-          continue;
-        }
-        if (note == nullptr) {
-          warnings_.add(WarningKind::LyricsLeftOver, "more syllables than notes; the rest of the lyrics is dropped",
-                        text.line, step.column + 3);
-          break;
-        }
-        if (step.kind == LyricStep::Kind::Skip) {
-          last = nullptr;
-          continue;
-        }
-        Syllable& s = score_.add_syllable(*note);
-        s.verse = static_cast<int16_t>(verse);
-        s.text = step.text;
-        s.hyphen = step.hyphen;
-        last = &s;
+      for (const LyricPiece& piece : block.verses[verse].pieces) {
+        if (!put_verse_piece(piece, static_cast<int16_t>(verse), notes, next, last)) break;
       }
     }
   }
+}
+
+bool AbcReader::put_verse_piece(const LyricPiece& piece, int16_t verse, const std::vector<NoteObject*>& notes,
+                                size_t& next, Syllable*& last) {
+  auto next_note = [&]() -> NoteObject* {
+    while (next < notes.size() && notes[next] == nullptr) ++next;
+    return next < notes.size() ? notes[next++] : nullptr;
+  };
+  for (const LyricStep& step : lyric_steps(piece.text)) {
+    if (step.kind == LyricStep::Kind::NextBar) {
+      while (next < notes.size() && notes[next] != nullptr) ++next;
+      continue;
+    }
+    NoteObject* note = next_note();
+    if (step.kind == LyricStep::Kind::Hold) {
+      // Held over the next note, or, with none left (the second note of a
+      // tie takes none), to the end of the line.
+      if (last != nullptr) last->extender = true;
+      continue;
+    }
+    if (note == nullptr) {
+      warnings_.add(WarningKind::LyricsLeftOver, "more syllables than notes; the rest of the lyrics is dropped",
+                    piece.line, step.column + 3);
+      return false;
+    }
+    if (step.kind == LyricStep::Kind::Skip) {
+      last = nullptr;
+      continue;
+    }
+    Syllable& s = score_.add_syllable(*note);
+    s.verse = verse;
+    s.text = step.text;
+    s.hyphen = step.hyphen;
+    last = &s;
+  }
+  return true;
 }
 
 }  // namespace brevane

@@ -35,6 +35,8 @@ TEST(Lyrics, Steps) {
       {"one~two three", "one two three"},  // "~" joins words under one note
       {"a\\-b c", "a-b c"},                // "\-" is a hyphen inside a syllable
       {"syl--la", "syl- * la"},            // a hyphen after a hyphen passes a note
+      {"- a b", "* a b"},                  // and so does one that opens the line
+      {"-a b", "* a b"},
       {"a | b", "a | b"},
       {"a b % comment", "a b"},
       {"", ""},
@@ -61,6 +63,9 @@ TEST(Lyrics, SyllablesOnTheirNotes) {
   EXPECT_EQ(r.warnings.all()[0].reason, "more syllables than notes; the rest of the lyrics is dropped");
   EXPECT_EQ(r.warnings.all()[0].line, 5);
   EXPECT_EQ(r.warnings.all()[0].column, 8);  // at "c"
+  // A w: line that ends with "\\" goes on in the next one, in the same verse.
+  EXPECT_EQ(score("X:1\nL:1/4\nK:C\nc d e f\nw: one two\\\nw: three four\nw: a\n"),
+            "S120b2 T12 4/4: clef0 N0/64'one'1:a[\"X:1\"/2,0,-300,-150] N1/64'two N2/64'three N3/64'four");
   // The voice a music line ends in takes the lyrics after it.
   EXPECT_EQ(score("X:1\nL:1/4\nK:C\n[V:1]c [V:2]C\nw: low\n"),
             "S120b2 T12 4/4: clef0 N0/64[\"X:1\"/2,0,-300,-150] T0 4/4@1: clef0 N-7/64'low");

@@ -171,7 +171,7 @@ BREVANE_INLINE void AbcReader::finish_chord_or_rest(int16_t length, bool is_rest
     length = read_ties_and_broken_rhythm(length);
   }
 
-  if (length >= 1024 && extended_ && (is_rest || !carried_.last_head_failed)) {
+  if (length >= 512 && extended_ && (is_rest || !carried_.last_head_failed)) {
     append_long_note(length, is_rest, articulation);
   } else if (is_rest) {
     score_.add_rest(length);

@@ -295,7 +295,7 @@ void AbcReader::read_tune() {
             first_tune_texts_.composer = field_text(c.rest_of_line());
           append_line(pending_.comments, c.rest_of_line());
           c.next_line();
-          while (c.rest_length() > 0 && c.peek() != ':') {
+          while (takes_continuation_lines() && c.rest_length() > 0 && c.peek() != ':') {
             append_line(pending_.comments, c.rest_of_line());
             c.next_line();
           }
@@ -306,7 +306,7 @@ void AbcReader::read_tune() {
           if (extended_ && c.current() == 'A' && tunes_read_ == 1 && first_tune_texts_.lyricist.empty())
             first_tune_texts_.lyricist = field_text(c.rest_of_line());
           c.next_line();
-          while (c.rest_length() > 0 && c.peek() != ':') c.next_line();
+          while (takes_continuation_lines() && c.rest_length() > 0 && c.peek() != ':') c.next_line();
           break;
       }
     } else if (extended_) {

@@ -406,20 +406,29 @@ void AbcReader::finish_extended_tune() {
     }
   }
 
-  // The staff positions: their names from the first voice that takes them,
-  // the braces, and the key each carries on to the next tune.
-  Score& parts = score_.score_parts();
-  for (size_t p = 0; p < staves.size(); ++p) {
-    const TuneVoice& first = tv.voices[static_cast<size_t>(staves[p].voices.front())];
-    if (parts.staff_layouts.size() <= p) parts.staff_layouts.push_back(StaffLayout{first.name, first.short_name});
-    if (last_key_at_position_.size() <= p) last_key_at_position_.resize(p + 1, 7);
-    last_key_at_position_[p] = first.state.last_key_written;
-  }
+  // The braces over the staves, by staff.
+  std::vector<std::pair<int, int>> braces;
   for (const auto& [from, to] : tv.score_braces) {
     if (from >= static_cast<int>(staff_of_group.size()) || to >= static_cast<int>(staff_of_group.size())) continue;
     const int a = staff_of_group[static_cast<size_t>(from)];
     const int b = staff_of_group[static_cast<size_t>(to)];
-    if (a < 0 || b <= a) continue;
+    if (a >= 0 && b > a) braces.emplace_back(a, b);
+  }
+  // The staff positions: their names from the first voice that takes them
+  // (the staves of a brace all from its first, as readers name the part
+  // they make of them after its last staff), the braces, and the key each
+  // carries on to the next tune.
+  Score& parts = score_.score_parts();
+  for (size_t p = 0; p < staves.size(); ++p) {
+    size_t named_by = p;
+    for (const auto& [a, b] : braces)
+      if (static_cast<int>(p) >= a && static_cast<int>(p) <= b) named_by = static_cast<size_t>(a);
+    const TuneVoice& first = tv.voices[static_cast<size_t>(staves[named_by].voices.front())];
+    if (parts.staff_layouts.size() <= p) parts.staff_layouts.push_back(StaffLayout{first.name, first.short_name});
+    if (last_key_at_position_.size() <= p) last_key_at_position_.resize(p + 1, 7);
+    last_key_at_position_[p] = tv.voices[static_cast<size_t>(staves[p].voices.front())].state.last_key_written;
+  }
+  for (const auto& [a, b] : braces) {
     bool known = false;
     for (const StaffBracket& br : parts.brackets) known = known || (br.from == a && br.to == b);
     if (!known) parts.brackets.push_back(StaffBracket{static_cast<int16_t>(a), static_cast<int16_t>(b), true});

@@ -44,9 +44,13 @@ struct VoiceLine {
 // The w: lines after one music line of a voice, and the notes they go to:
 // the voice's objects after `after` (from its line's first when null) up to
 // `last`.
-struct LyricLine {
+struct LyricPiece {
   std::string text;  // after "w:"
   int line = 0;      // where it stands in the input, for a warning
+};
+// One verse: a w: line, or several where each but the last ends with "\".
+struct LyricLine {
+  std::vector<LyricPiece> pieces;
 };
 struct LyricBlock {
   size_t line_index = 0;  // into the voice's lines

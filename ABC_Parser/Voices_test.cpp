@@ -35,7 +35,7 @@ TEST(Voices, EachVoiceOnItsStaff) {
 }
 
 // %%score: voices in parentheses share a staff (only the first carries the
-// signs), braces join staves; a voice that stops early leaves its staff out
+// signs), braces join staves into one part; a voice that stops early leaves its staff out
 // of the later systems, the others keep their positions.
 TEST(Voices, ScoreLineGroupsVoicesOnStaves) {
   Read t("X:1\nM:2/4\nL:1/8\n%%score {(S A) | B} T\nV:S name=\"Soprano\"\nV:A name=\"Alto\"\nV:B clef=bass\n"
@@ -46,7 +46,9 @@ TEST(Voices, ScoreLineGroupsVoicesOnStaves) {
             "S120b2 T12 2/4: clef0 M2/4 N0/32[" + kX1 + "] N1/32 N2/32 N3/32 / N-2/32 N-1/32 N0/32 N1/32 "
             "T0 2/4@1: clef#74 M2/4 N0/32 N1/32 N2/32 N3/32 T0 2/4@2: clef#152 M2/4 N0/32 N1/32 N2/32 N3/32\n"
             "S120b2 T0 2/4: clef0 N4/128 |] T0 2/4@1: clef#74 N4/128 |] T0 2/4@2: clef#152 N4/128 |]");
-  EXPECT_EQ(t.layouts(), (std::vector<std::string>{"Soprano|", "|", "Tenor|"}));
+  // the staves of the brace take the name of its first (readers name the
+  // part they make of them after its last)
+  EXPECT_EQ(t.layouts(), (std::vector<std::string>{"Soprano|", "Soprano|", "Tenor|"}));
   ASSERT_EQ(t.parts().brackets.size(), 1u);
   EXPECT_EQ(t.parts().brackets[0].from, 0);
   EXPECT_EQ(t.parts().brackets[0].to, 1);
@@ -91,6 +93,16 @@ TEST(Voices, TunesShareTheStaffPositions) {
   EXPECT_EQ(t.score(), "S120b2 T12 4/4: clef0 key9 N4/32[" + kX1 + "] N5/32 T0 4/4@1: clef0 key9 N-1/32 N0/32\n"
                        "S120b2 T12 4/4: clef0 key7 N2/32[\"X:2\"/2,0,-300,-150] N3/32");
   EXPECT_EQ(t.layouts(), (std::vector<std::string>{"One|", "Two|"}));
+}
+
+// A field in the body of a tune (after its K: field) takes no continuation
+// lines: the music after it was taken as more of its text.
+TEST(Voices, FieldsInTheBodyTakeNoContinuationLines) {
+  EXPECT_EQ(Read("X:1\nK:C\nN:a note\nc d\n").score(),
+            "S120b2 T12 4/4: clef0 N0/32[" + kX1 + " \"N:a note\"/4,1,1100,-380] N1/32");
+  EXPECT_EQ(Read("X:1\nK:C\nN:a note\nc d\n", false).score(), "");
+  EXPECT_EQ(Read("X:1\nN:a note\nmore of it\nK:C\nc\n").score(),
+            "S120b2 T12 4/4: clef0 N0/32[" + kX1 + " \"N:a note\r\nmore of it\"/4,1,1100,-380]");
 }
 
 // A tune without voices reads as it does without the extended reading (but

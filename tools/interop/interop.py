@@ -36,6 +36,7 @@ with apt-get when they are missing and the script runs as root.
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import re
 import resource
@@ -54,6 +55,7 @@ import capfile  # noqa: E402
 import compare  # noqa: E402
 import midifile  # noqa: E402
 import musicxml  # noqa: E402
+import mscx  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -126,30 +128,42 @@ def convert(opts, abc_path, work):
     return cap, ""
 
 
-def mscore(opts, cap, xml, home, timeout):
+def mscore(opts, cap, outputs, home, timeout):
+    """MuseScore's import of cap, written to every file of outputs (one run:
+    a job file names them all)."""
     env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=home)
     env.pop("DISPLAY", None)
-    if os.path.exists(xml):
-        os.remove(xml)
-    return run_limited(["mscore3", "-o", xml, cap], os.path.dirname(cap), timeout, opts.mem_mb, env)
+    for out in outputs:
+        if os.path.exists(out):
+            os.remove(out)
+    if len(outputs) == 1:
+        cmd = ["mscore3", "-o", outputs[0], cap]
+    else:
+        job = os.path.join(home, "job.json")
+        with open(job, "w") as f:
+            json.dump([{"in": cap, "out": outputs}], f)
+        cmd = ["mscore3", "-j", job]
+    return run_limited(cmd, os.path.dirname(cap), timeout, opts.mem_mb, env)
 
 
-def import_score(opts, cap, work):
-    """{xml, note, error, seconds}: MuseScore's import of the score.  A score
-    with a meter of numerator 0 gets a short timeout first; when MuseScore
-    hangs on it, a copy with those meters as 4/4 is imported."""
+def import_score(opts, cap, work, with_mscx=False):
+    """{xml, mscx, note, error, seconds}: MuseScore's import of the score, as
+    MusicXML and, with_mscx, as MuseScore's own .mscx too.  A score with a
+    meter of numerator 0 gets a short timeout first; when MuseScore hangs on
+    it, a copy with those meters as 4/4 is imported."""
     home = os.path.join(work, "home")
     os.makedirs(home, exist_ok=True)
     xml = cap[:-4] + ".musicxml"
+    outputs = [xml] + ([cap[:-4] + ".mscx"] if with_mscx else [])
     with open(cap, "rb") as f:
         data = f.read()
-    res = {"xml": None, "note": "", "error": "", "seconds": 0.0}
+    res = {"xml": None, "mscx": None, "note": "", "error": "", "seconds": 0.0}
     try:
         empty = capfile.empty_meters(data)
     except capfile.CapError as e:
         empty = []
         res["note"] = f"score not walked ({e})"
-    r = mscore(opts, cap, xml, home, opts.hang_timeout if empty else opts.timeout)
+    r = mscore(opts, cap, outputs, home, opts.hang_timeout if empty else opts.timeout)
     res["seconds"] += r.seconds
     if empty and (r.timed_out or r.rc != 0):
         how = (f"hung on the meter 0/0 (stopped after {opts.hang_timeout:g} s)" if r.timed_out
@@ -159,7 +173,7 @@ def import_score(opts, cap, work):
         with open(cap44, "wb") as f:
             f.write(patched)
         res["note"] = f"MuseScore {how}; imported with {count} meter(s) written as 4/4"
-        r = mscore(opts, cap44, xml, home, opts.timeout)
+        r = mscore(opts, cap44, outputs, home, opts.timeout)
         res["seconds"] += r.seconds
     elif empty:
         res["note"] = f"{len(empty)} meter(s) 0/0, imported as they are"
@@ -169,8 +183,11 @@ def import_score(opts, cap, work):
         res["error"] = f"MuseScore failed (exit {r.rc}{', a crash' if r.rc < 0 else ''})"
     elif not os.path.exists(xml) or os.path.getsize(xml) == 0:
         res["error"] = "MuseScore wrote no MusicXML"
+    elif with_mscx and not os.path.exists(outputs[1]):
+        res["error"] = "MuseScore wrote no .mscx"
     else:
         res["xml"] = xml
+        res["mscx"] = outputs[1] if with_mscx else None
     return res
 
 
@@ -382,11 +399,11 @@ def check_case(opts, case, index):
         cap, msg = convert(opts, path, conv)
         if cap is None:
             return False, [msg]
-        imp = import_score(opts, cap, conv)
+        imp = import_score(opts, cap, conv, with_mscx=True)
         if imp["error"]:
             return False, [imp["error"]]
         score = musicxml.read(imp["xml"])
-        problems = check_expectations(case, score)
+        problems = check_expectations(case, score) + check_mscx(case, mscx.read(imp["mscx"]))
         # the table itself against abc2midi: a note, not a failure
         notes = []
         header, tunes = abcprep.read_book(path)
@@ -456,6 +473,50 @@ def check_expectations(case, score):
             got = sum(1 for n in notes if n.tie_start)
             if int(value) != got:
                 problems.append(f"{key}: want {value} tie(s); MuseScore reads {got}")
+    return problems
+
+
+MSCX_WHOLE = ("parts", "staves", "brackets", "page")
+MSCX_VOICE = re.compile(r"(chords|words\d*|marks|texts)@(\d+)\.(\d+)")
+
+
+def check_mscx(case, m):
+    """The keys read from MuseScore's own .mscx: parts, staves, brackets and
+    page for the whole score; chords, wordsK, marks and texts of staff S,
+    voice V (@S.V)."""
+    problems = []
+    for key, value in case.keys.items():
+        got = want = None
+        if key == "parts":
+            got = "; ".join(f"{long}|{short}|{n}" for long, short, n in m.parts)
+            want = "; ".join(p.strip() for p in value.split(";"))
+        elif key == "staves":
+            got, want = str(m.staves), value
+        elif key == "brackets":
+            got = "; ".join(f"{kind} {first}-{first + span - 1}" for kind, first, span in m.brackets)
+            want = "; ".join(p.strip() for p in value.split(";"))
+        elif key == "page":
+            got = "; ".join(f"{style}={text}" for style, text in m.page)
+            want = "; ".join(p.strip() for p in value.split(";"))
+        else:
+            k = MSCX_VOICE.fullmatch(key)
+            if not k:
+                continue
+            events = m.voices.get((int(k.group(2)), int(k.group(3))), [])
+            what = k.group(1)
+            if what == "texts":
+                got = "; ".join(mscx.texts(events))
+                want = "; ".join(p.strip() for p in value.split(";"))
+            else:
+                if what == "chords":
+                    tokens = mscx.chords(events)
+                elif what == "marks":
+                    tokens = mscx.marks(events)
+                else:
+                    tokens = mscx.words(events, int(what[5:] or 1))
+                got, want = " ".join(tokens), " ".join(value.split())
+        if got != want:
+            problems.append(f"{key}: want {want}; MuseScore shows {got}")
     return problems
 
 

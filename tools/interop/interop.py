@@ -56,6 +56,7 @@ import compare  # noqa: E402
 import midifile  # noqa: E402
 import musicxml  # noqa: E402
 import mscx  # noqa: E402
+import voicecheck  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -240,13 +241,15 @@ def score_snotes(notes):
 def check_book(opts, abc_path, label):
     """Converts, imports and compares one tune book; a dict of results."""
     res = {"book": label, "tunes": 0, "tally": compare.Tally(), "diffs": [], "lost": [], "note": "", "error": "",
-           "convert_error": "", "seconds": 0.0, "grace": 0, "voices": False}
+           "convert_error": "", "seconds": 0.0, "grace": 0, "voices": False, "lyrics": False,
+           "per_voice": {}, "x": new_x(), "xdiffs": []}
     t0 = time.time()
     work = tempfile.mkdtemp(prefix="interop-", dir=opts.tmp)
     try:
         header, tunes = abcprep.read_book(abc_path)
         res["tunes"] = len(tunes)
         res["voices"] = any(t.has_voices for t in tunes)
+        res["lyrics"] = any(ln.startswith("w:") for t in tunes for ln in t.lines)
         cap, msg = convert(opts, abc_path, work)
         if cap is None:
             res["convert_error"] = msg
@@ -293,6 +296,10 @@ def compare_book(opts, res, score, tunes, midi):
         for k in range(size):
             anchors.append((starts[a + k][1], starts[a + k][2], b + k))
     pitched = [n for n in score.notes if not n.rest]
+    staff_index = {}
+    for n in score.notes:
+        staff_index.setdefault(n.stream[:2], len(staff_index) + 1)
+    res["x"]["staves"] = len(staff_index)
     book = res["book"]
     contexts = {None: compare.TuneContext(None, None)}
     wheres = {None: {"book": book, "x": "", "title": "(before the first tune's text)", "stream": ""}}
@@ -315,7 +322,11 @@ def compare_book(opts, res, score, tunes, midi):
         anchor = (first, measure) if measure is not None else None
         parts = [(j, midi.get(j, (480, []))) for j in range(first, last)]
         if opts.extended:
-            compare_voices(res, mine, parts, contexts, wheres, anchor, first if last > first else None)
+            compare_voices(res, mine, parts, contexts, wheres, anchor, first if last > first else None, staff_index)
+            if last == first + 1:
+                check_extended(res, tunes[first], mine, staff_index)
+            elif last > first + 1:
+                res["x"]["unchecked"] += last - first
             continue
         s = score_snotes(mine)
         a = [n for j, (division, tracks) in parts for n in compare.midi_notes(tracks, division, j)]
@@ -326,7 +337,40 @@ def compare_book(opts, res, score, tunes, midi):
         res["diffs"] += diffs
 
 
-def compare_voices(res, notes, parts, contexts, wheres, anchor, default):
+def new_x():
+    return {"staves": 0, "voice_tunes": 0, "staves_ok": 0, "voices_ok": 0, "unchecked": 0,
+            "syllables": 0, "syllables_ok": 0, "ties_abc": 0, "ties_score": 0, "tie_tunes": 0, "tie_tunes_ok": 0}
+
+
+def check_extended(res, tune, notes, staff_index):
+    """The staves, voices, syllables and ties of one tune (voicecheck.py)."""
+    r = voicecheck.check_tune(tune.lines, notes, staff_index)
+    x = res["x"]
+    where = {"book": res["book"], "x": tune.x, "title": tune.title}
+    if tune.has_voices:
+        x["voice_tunes"] += 1
+        x["staves_ok"] += r.staves_got == r.staves_want
+        x["voices_ok"] += r.voices_got == r.voices_want
+        if (r.staves_got, r.voices_got) != (r.staves_want, r.voices_want):
+            res["xdiffs"].append(dict(where, kind="staves", cause="staves or voices differ", stream="",
+                                      bar=None, want=f"{r.staves_want} staves, {r.voices_want} voices",
+                                      got=f"{r.staves_got} staves, {r.voices_got} voices", line=""))
+    x["syllables"] += r.syllables
+    x["syllables_ok"] += r.syllables_ok
+    x["ties_abc"] += r.ties_abc
+    x["ties_score"] += r.ties_score
+    if r.ties_abc or r.ties_score:
+        x["tie_tunes"] += 1
+        x["tie_tunes_ok"] += r.ties_abc == r.ties_score
+        if r.ties_abc != r.ties_score:
+            res["xdiffs"].append(dict(where, kind="ties", cause="tie count differs", stream="", bar=None,
+                                      want=f"{r.ties_abc} ties", got=f"{r.ties_score} ties", line=""))
+    for kind, cause, label, bar, want, got, line_no in r.diffs:
+        res["xdiffs"].append(dict(where, kind=kind, cause=cause, stream=label, bar=bar, want=want, got=got,
+                                  line=f"line {tune.line_no + line_no}: {tune.lines[line_no][:80]}"))
+
+
+def compare_voices(res, notes, parts, contexts, wheres, anchor, default, staff_index=None):
     """Voice by voice: every score stream (part, staff, voice) against the
     abc2midi track that agrees with it most (the k-th tracks of the tunes of
     a stretch are taken together)."""
@@ -348,11 +392,17 @@ def compare_voices(res, notes, parts, contexts, wheres, anchor, default):
     jobs += [(i, None) for i in range(len(streams)) if i not in used_s]
     jobs += [(None, j) for j in range(len(abc)) if j not in used_t]
     for i, j in jobs:
-        label = "/".join(names[i]) if i is not None else f"abc2midi track {j + 1}"
+        if i is None:
+            label = f"abc2midi track {j + 1}"
+        elif staff_index:
+            label = f"staff {staff_index.get(names[i][:2], '?')} voice {names[i][2]}"
+        else:
+            label = "/".join(names[i])
         w = {t: dict(v, stream=label) for t, v in wheres.items()}
         tally, diffs = compare.compare(streams[i] if i is not None else [], abc[j] if j is not None else [],
                                        contexts, w, anchor, default)
         res["tally"].add(tally)
+        res["per_voice"].setdefault(label, compare.Tally()).add(tally)
         res["diffs"] += diffs
 
 
@@ -625,8 +675,65 @@ def run_books(opts, pool, out):
     if lost:
         out(f"tunes whose X: text MuseScore does not show (compared together with the tune before): {lost}"
             " (lost_texts.tsv)")
+    if opts.extended:
+        report_extended(opts, converted, out)
     report_causes(opts, results, out)
     return broken, (total, results)
+
+
+def report_extended(opts, results, out):
+    """The figures of /X: voice by voice for the books with V: voices,
+    syllables for the books with w: lines, ties for every book."""
+    x = new_x()
+    for r in results:
+        for k, v in r["x"].items():
+            if k != "staves":
+                x[k] += v
+    voiced = [r for r in results if r["voices"]]
+    if voiced:
+        out("")
+        out(f"books with V: voices: {len(voiced)} (each voice against the abc2midi track it agrees with most)")
+        low = []
+        for r in voiced:
+            rx = r["x"]
+            out(f"  {r['book']}: {r['x']['staves']} staves in the score; of {rx['voice_tunes']} tunes with voices, "
+                f"{rx['staves_ok']} with the staves and {rx['voices_ok']} with the voices the ABC has")
+            for label, t in sorted(r["per_voice"].items()):
+                flag = "" if t.pitch_pct() >= 99 and t.length_pct() >= 99 else "  < 99 %"
+                if flag:
+                    low.append((r["book"], label))
+                out(f"      {label}: {t.compared} notes, pitch {pct(t.pitch_ok, t.compared)}, "
+                    f"length {pct(t.length_ok, t.compared)}, +{t.only_score} -{t.only_abc}{flag}")
+        out(f"tunes with voices: {x['voice_tunes']}, with the staves the ABC has: {x['staves_ok']}, "
+            f"with its voices: {x['voices_ok']}; voices below 99 % in pitch or length: {len(low)}")
+    lyrical = [r for r in results if r["lyrics"]]
+    if lyrical:
+        out("")
+        out(f"books with w: lines: {len(lyrical)} (each syllable on the note the ABC puts it on)")
+        for r in lyrical:
+            rx = r["x"]
+            out(f"  {r['book']}: {rx['syllables_ok']} of {rx['syllables']} syllables "
+                f"({pct(rx['syllables_ok'], rx['syllables'])})")
+        ly = [r["x"] for r in lyrical]
+        out(f"syllables on their notes: {sum(v['syllables_ok'] for v in ly)} of {sum(v['syllables'] for v in ly)} "
+            f"({pct(sum(v['syllables_ok'] for v in ly), sum(v['syllables'] for v in ly))})")
+    out("")
+    out(f"ties: {x['ties_abc']} in the ABC, {x['ties_score']} tied notes in MuseScore's import; "
+        f"{x['tie_tunes_ok']} of {x['tie_tunes']} tunes with ties have as many as the ABC")
+    if x["unchecked"]:
+        out(f"tunes not checked for staves, syllables and ties (their X: text lost): {x['unchecked']}")
+    groups = {}
+    for r in results:
+        for d in r["xdiffs"]:
+            groups.setdefault((d["kind"], d["cause"]), []).append(d)
+    if groups:
+        out("")
+        out("/X differences by cause:")
+        for (kind, cause), ds in sorted(groups.items(), key=lambda kv: -len(kv[1])):
+            out(f"  {len(ds):>7}  {kind}: {cause}")
+            for d in ds[:opts.examples_per_cause]:
+                out(f"             {d['book']} X:{d['x']} \"{d['title'][:30]}\" {d['stream']} bar {d['bar']}: "
+                    f"want {d['want'] or '-'}, MuseScore {d['got'] or '-'}" + (f"  | {d['line']}" if d["line"] else ""))
 
 
 def report_causes(opts, results, out):
@@ -673,6 +780,19 @@ def write_report(opts, lines, book_data):
         for r in results:
             for x, title in r["lost"]:
                 f.write(f"{r['book']}\t{clean(x)}\t{clean(title)}\n")
+    if opts.extended:
+        with open(os.path.join(opts.report, "voices.tsv"), "w") as f:
+            f.write("book\tvoice\tcompared\tpitch_ok\tlength_ok\tonly_score\tonly_abc2midi\n")
+            for r in results:
+                for label, t in sorted(r["per_voice"].items()):
+                    f.write(f"{r['book']}\t{label}\t{t.compared}\t{t.pitch_ok}\t{t.length_ok}\t{t.only_score}\t"
+                            f"{t.only_abc}\n")
+        with open(os.path.join(opts.report, "extended.tsv"), "w") as f:
+            f.write("book\tx\ttitle\tvoice\tbar\tkind\tcause\twant\tmusescore\tabc\n")
+            for r in results:
+                for d in r["xdiffs"]:
+                    f.write("\t".join(clean(d[k]) for k in ("book", "x", "title", "stream", "bar", "kind", "cause",
+                                                          "want", "got", "line")) + "\n")
     with open(os.path.join(opts.report, "differences.tsv"), "w") as f:
         f.write("book\tx\ttitle\tstream\tbar\tkind\tcause\tscore\tabc2midi\tabc\n")
         for r in results:

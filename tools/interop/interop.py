@@ -618,9 +618,29 @@ def select_books(opts):
                 corpus = corpus[:opts.books]
         else:
             print(f"interop: no tune books at {opts.corpus}, the corpus part is skipped")
+    if opts.voiced or opts.book:
+        if os.path.isdir(opts.corpus):
+            for rel in opts.book:
+                corpus.append((os.path.join(opts.corpus, rel), rel))
+            if opts.voiced:
+                for d, _, files in os.walk(opts.corpus):
+                    for f in files:
+                        p = os.path.join(d, f)
+                        if f.endswith(".abc") and has_voices_or_words(p):
+                            corpus.append((p, os.path.relpath(p, opts.corpus)))
+            seen = set()
+            corpus = sorted((b for b in corpus if not (b[1] in seen or seen.add(b[1]))), key=lambda b: b[1])
+        else:
+            print(f"interop: no tune books at {opts.corpus}, the corpus part is skipped")
     books += corpus
     books += [(f, f) for f in opts.files]
     return books
+
+
+def has_voices_or_words(path):
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    return re.search(r"^(V:|w:)|\[V:", text, re.M) is not None
 
 
 def pct(a, b):
@@ -810,6 +830,8 @@ def main(argv=None):
     ap.add_argument("--sample", type=int, default=0, help="every Nth tune book of the corpus")
     ap.add_argument("--all", action="store_true", help="every tune book of the corpus")
     ap.add_argument("--books", type=int, default=0, help="at most this many of the corpus's books")
+    ap.add_argument("--book", action="append", default=[], help="a tune book of the corpus (its path in it)")
+    ap.add_argument("--voiced", action="store_true", help="every tune book of the corpus with V: or w: lines")
     ap.add_argument("--examples", default=os.path.join(ROOT, "examples"), help="'' for none")
     ap.add_argument("--cases", default=os.path.join(HERE, "cases.txt"), help="'' for none")
     ap.add_argument("--strict", action="store_true", help="pending small tunes must pass too")

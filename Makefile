@@ -132,18 +132,30 @@ difftest: all
 # MuseScore 3 imports the scores of the small tunes of tools/interop/cases.txt,
 # of examples/ and of every INTEROP_SAMPLE-th tune book of the corpus, and the
 # notes it reads are compared with those abc2midi plays from the same ABC
-# (both tools are installed with apt-get when missing).  It fails when a small
+# (both tools are installed with apt-get when missing); then the same with
+# /X for the small tunes of /X, the examples and the books INTEROP_X_BOOKS,
+# voice by voice, syllable by syllable and tie by tie.  It fails when a small
 # tune reads wrong (unless marked pending), or when MuseScore breaks on a
 # score.  INTEROP_ALL=1 takes every tune book, INTEROP_BOOKS=N only the first
-# N of the sample, INTEROP_STRICT=1 fails on pending small tunes too,
-# INTEROP_EXTENDED=1 converts with /X and compares voice by voice;
-# INTEROP_ARGS passes further options.  The report goes to build/interop/.
+# N of the sample, INTEROP_STRICT=1 fails on pending small tunes too;
+# INTEROP_EXTENDED=1 runs only the /X check, on the sample (or on every book
+# with INTEROP_ALL=1, or on the books with V: or w: lines with
+# INTEROP_VOICED=1); INTEROP_ARGS passes further options.  The reports go to
+# build/interop/ and build/interop-x/.
 INTEROP_SAMPLE ?= 20
+INTEROP_X_BOOKS ?= debian-abcmidi/demo.abc debian-abcm2ps/voices.abc mit6005-sample-abc/invention.abc \
+  music21-corpus/josquin/milleRegrets.abc
+INTEROP_RUN = python3 tools/interop/interop.py --program $(BUILD)/brevane --corpus $(CORPUS) --jobs 2 \
+  $(if $(INTEROP_STRICT),--strict) $(if $(INTEROP_BOOKS),--books $(INTEROP_BOOKS))
 interop: all
 	python3 tools/interop/test_interop.py
-	python3 tools/interop/interop.py --program $(BUILD)/brevane --corpus $(CORPUS) --report $(BUILD)/interop \
-	  $(if $(INTEROP_ALL),--all,--sample $(INTEROP_SAMPLE)) $(if $(INTEROP_BOOKS),--books $(INTEROP_BOOKS)) \
-	  $(if $(INTEROP_STRICT),--strict) $(if $(INTEROP_EXTENDED),--extended) --jobs 2 $(INTEROP_ARGS)
+ifeq ($(INTEROP_EXTENDED),)
+	$(INTEROP_RUN) --report $(BUILD)/interop $(if $(INTEROP_ALL),--all,--sample $(INTEROP_SAMPLE)) $(INTEROP_ARGS)
+	$(INTEROP_RUN) --extended --report $(BUILD)/interop-x $(addprefix --book ,$(INTEROP_X_BOOKS)) $(INTEROP_ARGS)
+else
+	$(INTEROP_RUN) --extended --report $(BUILD)/interop-x \
+	  $(if $(INTEROP_ALL),--all,$(if $(INTEROP_VOICED),--voiced,--sample $(INTEROP_SAMPLE))) $(INTEROP_ARGS)
+endif
 
 # The page: the conversion compiled to WebAssembly with Emscripten (installed
 # first when missing), in one self-contained file build-web/brevane.html.

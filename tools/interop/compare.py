@@ -258,6 +258,10 @@ class TuneContext:
         self.previous_key = previous_key  # fifths the score carries in, or None
         self.key_changes = len(keys) > 1
         self.sources = _letter_sources(tune) if tune is not None else []
+        heads = [ln for ln in (tune.lines if tune is not None else []) if ln.startswith(("K:", "V:"))]
+        heads += [m for ln in (tune.lines if tune is not None else []) for m in re.findall(r"\[[KV]:[^\]]*\]", ln)]
+        self.octave_clef = any(re.search(r"(treble|bass|alto|tenor)\d?[-+]8", h) for h in heads)
+        self.key_accidentals = any(re.match(r"\[?K:\s*[A-G][#b]?\s*\w*\s*[=^_][A-Ga-g]", h) for h in heads)
 
     def bar_text(self, bar):
         if self.tune is None or bar is None or bar < 1 or bar >= len(self.tune.bars):
@@ -357,6 +361,10 @@ def pitch_cause(s, a, ctx, bar_text):
     first = ctx.first_key.lower()
     if ctx.tune is not None and first.startswith(abcprep.CLEF_WORDS + ("hp",)):
         return "K: holding a clef or Hp (read as a key)"
+    if ctx.key_accidentals:
+        return "K: with accidentals of its own (K:C^f^c), not read"
+    if ctx.octave_clef and d % 12 == 0:
+        return "octave clef (treble-8 ...): abc2midi plays the octave, the score keeps the letters' sound"
     if ctx.fifths == 0 and ctx.previous_key not in (0, None):
         return "C-major/A-minor tune after a tune with a signature"
     if d % 12 == 0:
@@ -480,13 +488,26 @@ def compare(score, abc, contexts, wheres, anchor=None, default=None):
 
 def best_assignment(streams, tracks):
     """Pairs (stream index, track index) matching each score stream with the
-    abc2midi track whose pitches agree with it most (greedily)."""
+    abc2midi track whose pitches agree with it most: of six or fewer, the
+    pairing whose agreements add up to the most; of more, greedily."""
     scores = []
     for i, s in enumerate(streams):
         for j, t in enumerate(tracks):
             sm = difflib.SequenceMatcher(None, [n.pitch for n in s], [n.pitch for n in t], autojunk=False)
             matched = sum(b.size for b in sm.get_matching_blocks())
             scores.append((matched, -abs(i - j), i, j))
+    if 0 < min(len(streams), len(tracks)) and max(len(streams), len(tracks)) <= 6:
+        # few enough to try every pairing: the one agreeing most in all
+        import itertools
+        table = {(i, j): (m, d) for m, d, i, j in scores}
+        small, large = (streams, tracks) if len(streams) <= len(tracks) else (tracks, streams)
+        best = None
+        for perm in itertools.permutations(range(len(large)), len(small)):
+            pairs = [(k, p) if small is streams else (p, k) for k, p in enumerate(perm)]
+            key = tuple(map(sum, zip(*(table[ij] for ij in pairs))))
+            if best is None or key > best[0]:
+                best = (key, pairs)
+        return sorted(best[1])
     scores.sort(reverse=True)
     used_s, used_t, out = set(), set(), []
     for matched, _, i, j in scores:

@@ -36,6 +36,7 @@ with apt-get when they are missing and the script runs as root.
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import re
 import resource
@@ -54,6 +55,8 @@ import capfile  # noqa: E402
 import compare  # noqa: E402
 import midifile  # noqa: E402
 import musicxml  # noqa: E402
+import mscx  # noqa: E402
+import voicecheck  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -126,30 +129,42 @@ def convert(opts, abc_path, work):
     return cap, ""
 
 
-def mscore(opts, cap, xml, home, timeout):
+def mscore(opts, cap, outputs, home, timeout):
+    """MuseScore's import of cap, written to every file of outputs (one run:
+    a job file names them all)."""
     env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=home)
     env.pop("DISPLAY", None)
-    if os.path.exists(xml):
-        os.remove(xml)
-    return run_limited(["mscore3", "-o", xml, cap], os.path.dirname(cap), timeout, opts.mem_mb, env)
+    for out in outputs:
+        if os.path.exists(out):
+            os.remove(out)
+    if len(outputs) == 1:
+        cmd = ["mscore3", "-o", outputs[0], cap]
+    else:
+        job = os.path.join(home, "job.json")
+        with open(job, "w") as f:
+            json.dump([{"in": cap, "out": outputs}], f)
+        cmd = ["mscore3", "-j", job]
+    return run_limited(cmd, os.path.dirname(cap), timeout, opts.mem_mb, env)
 
 
-def import_score(opts, cap, work):
-    """{xml, note, error, seconds}: MuseScore's import of the score.  A score
-    with a meter of numerator 0 gets a short timeout first; when MuseScore
-    hangs on it, a copy with those meters as 4/4 is imported."""
+def import_score(opts, cap, work, with_mscx=False):
+    """{xml, mscx, note, error, seconds}: MuseScore's import of the score, as
+    MusicXML and, with_mscx, as MuseScore's own .mscx too.  A score with a
+    meter of numerator 0 gets a short timeout first; when MuseScore hangs on
+    it, a copy with those meters as 4/4 is imported."""
     home = os.path.join(work, "home")
     os.makedirs(home, exist_ok=True)
     xml = cap[:-4] + ".musicxml"
+    outputs = [xml] + ([cap[:-4] + ".mscx"] if with_mscx else [])
     with open(cap, "rb") as f:
         data = f.read()
-    res = {"xml": None, "note": "", "error": "", "seconds": 0.0}
+    res = {"xml": None, "mscx": None, "note": "", "error": "", "seconds": 0.0}
     try:
         empty = capfile.empty_meters(data)
     except capfile.CapError as e:
         empty = []
         res["note"] = f"score not walked ({e})"
-    r = mscore(opts, cap, xml, home, opts.hang_timeout if empty else opts.timeout)
+    r = mscore(opts, cap, outputs, home, opts.hang_timeout if empty else opts.timeout)
     res["seconds"] += r.seconds
     if empty and (r.timed_out or r.rc != 0):
         how = (f"hung on the meter 0/0 (stopped after {opts.hang_timeout:g} s)" if r.timed_out
@@ -159,7 +174,7 @@ def import_score(opts, cap, work):
         with open(cap44, "wb") as f:
             f.write(patched)
         res["note"] = f"MuseScore {how}; imported with {count} meter(s) written as 4/4"
-        r = mscore(opts, cap44, xml, home, opts.timeout)
+        r = mscore(opts, cap44, outputs, home, opts.timeout)
         res["seconds"] += r.seconds
     elif empty:
         res["note"] = f"{len(empty)} meter(s) 0/0, imported as they are"
@@ -169,8 +184,11 @@ def import_score(opts, cap, work):
         res["error"] = f"MuseScore failed (exit {r.rc}{', a crash' if r.rc < 0 else ''})"
     elif not os.path.exists(xml) or os.path.getsize(xml) == 0:
         res["error"] = "MuseScore wrote no MusicXML"
+    elif with_mscx and not os.path.exists(outputs[1]):
+        res["error"] = "MuseScore wrote no .mscx"
     else:
         res["xml"] = xml
+        res["mscx"] = outputs[1] if with_mscx else None
     return res
 
 
@@ -223,13 +241,15 @@ def score_snotes(notes):
 def check_book(opts, abc_path, label):
     """Converts, imports and compares one tune book; a dict of results."""
     res = {"book": label, "tunes": 0, "tally": compare.Tally(), "diffs": [], "lost": [], "note": "", "error": "",
-           "convert_error": "", "seconds": 0.0, "grace": 0, "voices": False}
+           "convert_error": "", "seconds": 0.0, "grace": 0, "voices": False, "lyrics": False,
+           "per_voice": {}, "x": new_x(), "xdiffs": []}
     t0 = time.time()
     work = tempfile.mkdtemp(prefix="interop-", dir=opts.tmp)
     try:
         header, tunes = abcprep.read_book(abc_path)
         res["tunes"] = len(tunes)
         res["voices"] = any(t.has_voices for t in tunes)
+        res["lyrics"] = any(ln.startswith("w:") for t in tunes for ln in t.lines)
         cap, msg = convert(opts, abc_path, work)
         if cap is None:
             res["convert_error"] = msg
@@ -276,6 +296,10 @@ def compare_book(opts, res, score, tunes, midi):
         for k in range(size):
             anchors.append((starts[a + k][1], starts[a + k][2], b + k))
     pitched = [n for n in score.notes if not n.rest]
+    staff_index = {}
+    for n in score.notes:
+        staff_index.setdefault(n.stream[:2], len(staff_index) + 1)
+    res["x"]["staves"] = len(staff_index)
     book = res["book"]
     contexts = {None: compare.TuneContext(None, None)}
     wheres = {None: {"book": book, "x": "", "title": "(before the first tune's text)", "stream": ""}}
@@ -298,7 +322,11 @@ def compare_book(opts, res, score, tunes, midi):
         anchor = (first, measure) if measure is not None else None
         parts = [(j, midi.get(j, (480, []))) for j in range(first, last)]
         if opts.extended:
-            compare_voices(res, mine, parts, contexts, wheres, anchor, first if last > first else None)
+            compare_voices(res, mine, parts, contexts, wheres, anchor, first if last > first else None, staff_index)
+            if last == first + 1:
+                check_extended(res, tunes[first], mine, staff_index)
+            elif last > first + 1:
+                res["x"]["unchecked"] += last - first
             continue
         s = score_snotes(mine)
         a = [n for j, (division, tracks) in parts for n in compare.midi_notes(tracks, division, j)]
@@ -309,7 +337,40 @@ def compare_book(opts, res, score, tunes, midi):
         res["diffs"] += diffs
 
 
-def compare_voices(res, notes, parts, contexts, wheres, anchor, default):
+def new_x():
+    return {"staves": 0, "voice_tunes": 0, "staves_ok": 0, "voices_ok": 0, "unchecked": 0,
+            "syllables": 0, "syllables_ok": 0, "ties_abc": 0, "ties_score": 0, "tie_tunes": 0, "tie_tunes_ok": 0}
+
+
+def check_extended(res, tune, notes, staff_index):
+    """The staves, voices, syllables and ties of one tune (voicecheck.py)."""
+    r = voicecheck.check_tune(tune.lines, notes, staff_index)
+    x = res["x"]
+    where = {"book": res["book"], "x": tune.x, "title": tune.title}
+    if tune.has_voices:
+        x["voice_tunes"] += 1
+        x["staves_ok"] += r.staves_got == r.staves_want
+        x["voices_ok"] += r.voices_got == r.voices_want
+        if (r.staves_got, r.voices_got) != (r.staves_want, r.voices_want):
+            res["xdiffs"].append(dict(where, kind="staves", cause="staves or voices differ", stream="",
+                                      bar=None, want=f"{r.staves_want} staves, {r.voices_want} voices",
+                                      got=f"{r.staves_got} staves, {r.voices_got} voices", line=""))
+    x["syllables"] += r.syllables
+    x["syllables_ok"] += r.syllables_ok
+    x["ties_abc"] += r.ties_abc
+    x["ties_score"] += r.ties_score
+    if r.ties_abc or r.ties_score:
+        x["tie_tunes"] += 1
+        x["tie_tunes_ok"] += r.ties_abc == r.ties_score
+        if r.ties_abc != r.ties_score:
+            res["xdiffs"].append(dict(where, kind="ties", cause="tie count differs", stream="", bar=None,
+                                      want=f"{r.ties_abc} ties", got=f"{r.ties_score} ties", line=""))
+    for kind, cause, label, bar, want, got, line_no in r.diffs:
+        res["xdiffs"].append(dict(where, kind=kind, cause=cause, stream=label, bar=bar, want=want, got=got,
+                                  line=f"line {tune.line_no + line_no}: {tune.lines[line_no][:80]}"))
+
+
+def compare_voices(res, notes, parts, contexts, wheres, anchor, default, staff_index=None):
     """Voice by voice: every score stream (part, staff, voice) against the
     abc2midi track that agrees with it most (the k-th tracks of the tunes of
     a stretch are taken together)."""
@@ -331,11 +392,17 @@ def compare_voices(res, notes, parts, contexts, wheres, anchor, default):
     jobs += [(i, None) for i in range(len(streams)) if i not in used_s]
     jobs += [(None, j) for j in range(len(abc)) if j not in used_t]
     for i, j in jobs:
-        label = "/".join(names[i]) if i is not None else f"abc2midi track {j + 1}"
+        if i is None:
+            label = f"abc2midi track {j + 1}"
+        elif staff_index:
+            label = f"staff {staff_index.get(names[i][:2], '?')} voice {names[i][2]}"
+        else:
+            label = "/".join(names[i])
         w = {t: dict(v, stream=label) for t, v in wheres.items()}
         tally, diffs = compare.compare(streams[i] if i is not None else [], abc[j] if j is not None else [],
                                        contexts, w, anchor, default)
         res["tally"].add(tally)
+        res["per_voice"].setdefault(label, compare.Tally()).add(tally)
         res["diffs"] += diffs
 
 
@@ -382,11 +449,11 @@ def check_case(opts, case, index):
         cap, msg = convert(opts, path, conv)
         if cap is None:
             return False, [msg]
-        imp = import_score(opts, cap, conv)
+        imp = import_score(opts, cap, conv, with_mscx=True)
         if imp["error"]:
             return False, [imp["error"]]
         score = musicxml.read(imp["xml"])
-        problems = check_expectations(case, score)
+        problems = check_expectations(case, score) + check_mscx(case, mscx.read(imp["mscx"]))
         # the table itself against abc2midi: a note, not a failure
         notes = []
         header, tunes = abcprep.read_book(path)
@@ -459,6 +526,50 @@ def check_expectations(case, score):
     return problems
 
 
+MSCX_WHOLE = ("parts", "staves", "brackets", "page")
+MSCX_VOICE = re.compile(r"(chords|words\d*|marks|texts)@(\d+)\.(\d+)")
+
+
+def check_mscx(case, m):
+    """The keys read from MuseScore's own .mscx: parts, staves, brackets and
+    page for the whole score; chords, wordsK, marks and texts of staff S,
+    voice V (@S.V)."""
+    problems = []
+    for key, value in case.keys.items():
+        got = want = None
+        if key == "parts":
+            got = "; ".join(f"{long}|{short}|{n}" for long, short, n in m.parts)
+            want = "; ".join(p.strip() for p in value.split(";"))
+        elif key == "staves":
+            got, want = str(m.staves), value
+        elif key == "brackets":
+            got = "; ".join(f"{kind} {first}-{first + span - 1}" for kind, first, span in m.brackets)
+            want = "; ".join(p.strip() for p in value.split(";"))
+        elif key == "page":
+            got = "; ".join(f"{style}={text}" for style, text in m.page)
+            want = "; ".join(p.strip() for p in value.split(";"))
+        else:
+            k = MSCX_VOICE.fullmatch(key)
+            if not k:
+                continue
+            events = m.voices.get((int(k.group(2)), int(k.group(3))), [])
+            what = k.group(1)
+            if what == "texts":
+                got = "; ".join(mscx.texts(events))
+                want = "; ".join(p.strip() for p in value.split(";"))
+            else:
+                if what == "chords":
+                    tokens = mscx.chords(events)
+                elif what == "marks":
+                    tokens = mscx.marks(events)
+                else:
+                    tokens = mscx.words(events, int(what[5:] or 1))
+                got, want = " ".join(tokens), " ".join(value.split())
+        if got != want:
+            problems.append(f"{key}: want {want}; MuseScore shows {got}")
+    return problems
+
+
 def run_cases(opts, pool, out):
     cases = [c for c in read_cases(opts.cases) if c.mode_ok(opts.extended)]
     futures = [pool.submit(check_case, opts, c, i) for i, c in enumerate(cases)]
@@ -507,9 +618,29 @@ def select_books(opts):
                 corpus = corpus[:opts.books]
         else:
             print(f"interop: no tune books at {opts.corpus}, the corpus part is skipped")
+    if opts.voiced or opts.book:
+        if os.path.isdir(opts.corpus):
+            for rel in opts.book:
+                corpus.append((os.path.join(opts.corpus, rel), rel))
+            if opts.voiced:
+                for d, _, files in os.walk(opts.corpus):
+                    for f in files:
+                        p = os.path.join(d, f)
+                        if f.endswith(".abc") and has_voices_or_words(p):
+                            corpus.append((p, os.path.relpath(p, opts.corpus)))
+            seen = set()
+            corpus = sorted((b for b in corpus if not (b[1] in seen or seen.add(b[1]))), key=lambda b: b[1])
+        else:
+            print(f"interop: no tune books at {opts.corpus}, the corpus part is skipped")
     books += corpus
     books += [(f, f) for f in opts.files]
     return books
+
+
+def has_voices_or_words(path):
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    return re.search(r"^(V:|w:)|\[V:", text, re.M) is not None
 
 
 def pct(a, b):
@@ -564,8 +695,65 @@ def run_books(opts, pool, out):
     if lost:
         out(f"tunes whose X: text MuseScore does not show (compared together with the tune before): {lost}"
             " (lost_texts.tsv)")
+    if opts.extended:
+        report_extended(opts, converted, out)
     report_causes(opts, results, out)
     return broken, (total, results)
+
+
+def report_extended(opts, results, out):
+    """The figures of /X: voice by voice for the books with V: voices,
+    syllables for the books with w: lines, ties for every book."""
+    x = new_x()
+    for r in results:
+        for k, v in r["x"].items():
+            if k != "staves":
+                x[k] += v
+    voiced = [r for r in results if r["voices"]]
+    if voiced:
+        out("")
+        out(f"books with V: voices: {len(voiced)} (each voice against the abc2midi track it agrees with most)")
+        low = []
+        for r in voiced:
+            rx = r["x"]
+            out(f"  {r['book']}: {r['x']['staves']} staves in the score; of {rx['voice_tunes']} tunes with voices, "
+                f"{rx['staves_ok']} with the staves and {rx['voices_ok']} with the voices the ABC has")
+            for label, t in sorted(r["per_voice"].items()):
+                flag = "" if t.pitch_pct() >= 99 and t.length_pct() >= 99 else "  < 99 %"
+                if flag:
+                    low.append((r["book"], label))
+                out(f"      {label}: {t.compared} notes, pitch {pct(t.pitch_ok, t.compared)}, "
+                    f"length {pct(t.length_ok, t.compared)}, +{t.only_score} -{t.only_abc}{flag}")
+        out(f"tunes with voices: {x['voice_tunes']}, with the staves the ABC has: {x['staves_ok']}, "
+            f"with its voices: {x['voices_ok']}; voices below 99 % in pitch or length: {len(low)}")
+    lyrical = [r for r in results if r["lyrics"]]
+    if lyrical:
+        out("")
+        out(f"books with w: lines: {len(lyrical)} (each syllable on the note the ABC puts it on)")
+        for r in lyrical:
+            rx = r["x"]
+            out(f"  {r['book']}: {rx['syllables_ok']} of {rx['syllables']} syllables "
+                f"({pct(rx['syllables_ok'], rx['syllables'])})")
+        ly = [r["x"] for r in lyrical]
+        out(f"syllables on their notes: {sum(v['syllables_ok'] for v in ly)} of {sum(v['syllables'] for v in ly)} "
+            f"({pct(sum(v['syllables_ok'] for v in ly), sum(v['syllables'] for v in ly))})")
+    out("")
+    out(f"ties: {x['ties_abc']} in the ABC, {x['ties_score']} tied notes in MuseScore's import; "
+        f"{x['tie_tunes_ok']} of {x['tie_tunes']} tunes with ties have as many as the ABC")
+    if x["unchecked"]:
+        out(f"tunes not checked for staves, syllables and ties (their X: text lost): {x['unchecked']}")
+    groups = {}
+    for r in results:
+        for d in r["xdiffs"]:
+            groups.setdefault((d["kind"], d["cause"]), []).append(d)
+    if groups:
+        out("")
+        out("/X differences by cause:")
+        for (kind, cause), ds in sorted(groups.items(), key=lambda kv: -len(kv[1])):
+            out(f"  {len(ds):>7}  {kind}: {cause}")
+            for d in ds[:opts.examples_per_cause]:
+                out(f"             {d['book']} X:{d['x']} \"{d['title'][:30]}\" {d['stream']} bar {d['bar']}: "
+                    f"want {d['want'] or '-'}, MuseScore {d['got'] or '-'}" + (f"  | {d['line']}" if d["line"] else ""))
 
 
 def report_causes(opts, results, out):
@@ -612,6 +800,19 @@ def write_report(opts, lines, book_data):
         for r in results:
             for x, title in r["lost"]:
                 f.write(f"{r['book']}\t{clean(x)}\t{clean(title)}\n")
+    if opts.extended:
+        with open(os.path.join(opts.report, "voices.tsv"), "w") as f:
+            f.write("book\tvoice\tcompared\tpitch_ok\tlength_ok\tonly_score\tonly_abc2midi\n")
+            for r in results:
+                for label, t in sorted(r["per_voice"].items()):
+                    f.write(f"{r['book']}\t{label}\t{t.compared}\t{t.pitch_ok}\t{t.length_ok}\t{t.only_score}\t"
+                            f"{t.only_abc}\n")
+        with open(os.path.join(opts.report, "extended.tsv"), "w") as f:
+            f.write("book\tx\ttitle\tvoice\tbar\tkind\tcause\twant\tmusescore\tabc\n")
+            for r in results:
+                for d in r["xdiffs"]:
+                    f.write("\t".join(clean(d[k]) for k in ("book", "x", "title", "stream", "bar", "kind", "cause",
+                                                          "want", "got", "line")) + "\n")
     with open(os.path.join(opts.report, "differences.tsv"), "w") as f:
         f.write("book\tx\ttitle\tstream\tbar\tkind\tcause\tscore\tabc2midi\tabc\n")
         for r in results:
@@ -629,6 +830,8 @@ def main(argv=None):
     ap.add_argument("--sample", type=int, default=0, help="every Nth tune book of the corpus")
     ap.add_argument("--all", action="store_true", help="every tune book of the corpus")
     ap.add_argument("--books", type=int, default=0, help="at most this many of the corpus's books")
+    ap.add_argument("--book", action="append", default=[], help="a tune book of the corpus (its path in it)")
+    ap.add_argument("--voiced", action="store_true", help="every tune book of the corpus with V: or w: lines")
     ap.add_argument("--examples", default=os.path.join(ROOT, "examples"), help="'' for none")
     ap.add_argument("--cases", default=os.path.join(HERE, "cases.txt"), help="'' for none")
     ap.add_argument("--strict", action="store_true", help="pending small tunes must pass too")

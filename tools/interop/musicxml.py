@@ -23,7 +23,7 @@ TYPE_LENGTHS = {
 
 
 class Note:
-    __slots__ = ("pitch", "step", "length", "onset", "measure", "stream", "grace", "rest",
+    __slots__ = ("pitch", "step", "octave", "length", "onset", "measure", "stream", "grace", "rest",
                  "tie_start", "tie_stop", "lyrics", "chord")
 
     def __init__(self, **kw):
@@ -112,14 +112,15 @@ def read(path):
                     length = Fraction(0) if grace else _length(el, divisions)
                     onset = last_onset if chord else pos
                     stream = (pid, el.findtext("staff") or "1", el.findtext("voice") or "1")
-                    pitch = step = None
+                    pitch = step = octave = None
                     p = el.find("pitch")
                     if p is not None:
                         step = p.findtext("step")
+                        octave = int(p.findtext("octave"))
                         alter = float(p.findtext("alter") or 0)
                         pitch = (int(p.findtext("octave")) + 1) * 12 + STEP_SEMITONES[step] + round(alter)
                     ties = [t.get("type") for t in el.findall("tie")]
-                    n = Note(pitch=pitch, step=step, length=length, onset=start + onset, measure=mi,
+                    n = Note(pitch=pitch, step=step, octave=octave, length=length, onset=start + onset, measure=mi,
                              stream=stream, grace=grace, rest=rest or pitch is None,
                              tie_start="start" in ties, tie_stop="stop" in ties, chord=chord)
                     for ly in el.findall("lyric"):
@@ -134,6 +135,11 @@ def read(path):
                     end = max(end, pos)
             start += end
     return score
+
+
+def diatonic(note):
+    """The note's written step counted from C-1 (C4 = 28, as abcnotes)."""
+    return (note.octave + 1) * 7 + "CDEFGAB".index(note.step) - 7
 
 
 X_TEXT = re.compile(r"^\s*X\s*:")

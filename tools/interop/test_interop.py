@@ -21,6 +21,9 @@ import capfile  # noqa: E402
 import compare  # noqa: E402
 import midifile  # noqa: E402
 import musicxml  # noqa: E402
+import abcnotes  # noqa: E402
+import mscx  # noqa: E402
+import voicecheck  # noqa: E402
 
 
 def varlen(v):
@@ -329,6 +332,94 @@ class AlignTest(unittest.TestCase):
     def test_lengths_from_ticks(self):
         for ticks, want in [(239, F(1, 8)), (159, F(1, 12)), (359, F(3, 16)), (95, F(1, 20)), (1919, F(1))]:
             self.assertEqual(compare.snap(F(ticks + 1, 1920)), want)
+
+
+def syllables(tune, voice=None, verse=1):
+    """The syllable of every note of a voice ("*" for none), as abcnotes
+    puts them."""
+    t = abcnotes.read_tune(tune.split("\n"))
+    events = t.voices[voice if voice is not None else t.order[0]]
+    out = []
+    for e in events:
+        if e.kind == "note":
+            text, hyphen = e.syllables.get(verse, ("", False))
+            out.append(text + ("-" if hyphen else "") if text else "*")
+    return " ".join(out)
+
+
+class AbcNotesTest(unittest.TestCase):
+    # (music line, w: line, the syllable of every note)
+    ALIGNMENT = [
+        ("c d e f", "Hap-py day now", "Hap- py day now"),
+        ("c d e f|g a", "one_ two * three", "one * two * three *"),
+        ("c d e f|g a b c'|c4", "a | b c | d", "a * * * b c * * d"),
+        ("c d e f", "two~words x\\-y--z", "two~words x-y- * z".replace("~", " ")),
+        ("c z {g}d e2-|e f- f g", "a b c d e", "a b c * d * e"),
+        ("c [ce]- [ce] \"Am\"!p!d", "a b c", "a b * c"),
+        ("c d e", "- a b", "* a b"),
+        ("c d e f", "a -- b", "a * * b"),
+        ("c d", "a b c d", "a b"),
+        ("c d e f", "a b \\", "a b * *"),
+    ]
+
+    def test_alignment(self):
+        for music, words, want in self.ALIGNMENT:
+            with self.subTest(music=music, words=words):
+                self.assertEqual(syllables(f"X:1\nK:C\n{music}\nw:{words}"), want)
+
+    def test_verses_a_continued_w_line_and_the_voice_of_the_line(self):
+        tune = "X:1\nV:1\nV:2\nK:C\nc d e f|\nw: a b\nw: one \\\nw: two three\n[V:2] C D|\nw: x y\n"
+        self.assertEqual(syllables(tune, "1"), "a b * *")
+        self.assertEqual(syllables(tune, "1", verse=2), "one two three *")
+        self.assertEqual(syllables(tune, "2"), "x y")
+
+    def test_voices_staves_and_ties(self):
+        t = abcnotes.read_tune("X:1\n%%score (S A) T\nV:S\nV:A\nV:T\nK:C\n[V:S] c2- c [c-e]- [ce]|\n"
+                               "[V:T] C, z|\n\nV:A\nC D|".split("\n"))
+        self.assertEqual(t.order, ["S", "A", "T"])
+        self.assertEqual(t.groups, [["S", "A"], ["T"]])
+        self.assertEqual([len(t.voices[v]) for v in t.order], [4, 0, 2])  # the blank line ends the tune
+        self.assertEqual(abcnotes.count_ties(t.voices["S"]), 3)
+        self.assertEqual([e.tied_from for e in t.voices["S"]], [False, True, False, True])
+
+
+MSCX = """<museScore version="3.01"><Score>
+<Part><Staff id="1"><bracket type="1" span="2"/></Staff><Staff id="2"/>
+<Instrument><longName>Piano</longName><shortName>Pno.</shortName></Instrument></Part>
+<Staff id="1"><VBox><Text><style>Title</style><text>Song</text></Text></VBox>
+<Measure><voice><Clef><concertClefType>G</concertClefType></Clef><StaffText><text>X:1</text></StaffText>
+<Dynamic><subtype>p</subtype></Dynamic>
+<Chord><durationType>quarter</durationType><Lyrics><syllabic>begin</syllabic><text>Hap</text></Lyrics>
+<Articulation><subtype>fermataAbove</subtype></Articulation>
+<Note><pitch>72</pitch><Spanner type="Tie"><Tie/><next/></Spanner></Note></Chord>
+<Spanner type="HairPin"><HairPin><subtype>0</subtype></HairPin><next/></Spanner>
+<Chord><grace4/><durationType>eighth</durationType><Note><pitch>79</pitch></Note></Chord>
+<Chord><durationType>quarter</durationType><Lyrics><no>1</no><text>two</text></Lyrics>
+<Note><pitch>72</pitch><Spanner type="Tie"><prev/></Spanner></Note><Note><pitch>76</pitch></Note></Chord>
+<Spanner type="HairPin"><prev/></Spanner><Rest><durationType>half</durationType></Rest>
+</voice></Measure></Staff>
+<Staff id="2"><Measure><voice><Clef><concertClefType>F</concertClefType></Clef></voice></Measure></Staff>
+</Score></museScore>"""
+
+
+class MscxTest(unittest.TestCase):
+    def test_parts_page_and_a_voice(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".mscx", delete=False) as f:
+            f.write(MSCX)
+        try:
+            m = mscx.read(f.name)
+        finally:
+            os.remove(f.name)
+        self.assertEqual(m.parts, [("Piano", "Pno.", 2)])
+        self.assertEqual(m.brackets, [("brace", 1, 2)])
+        self.assertEqual((m.staves, m.page), (2, [("Title", "Song")]))
+        v = m.voices[(1, 1)]
+        self.assertEqual(mscx.chords(v), ["72q~", "grace:79e", "~72+76q"])
+        self.assertEqual(mscx.words(v), ["Hap-", "*"])
+        self.assertEqual(mscx.words(v, 2), ["*", "two"])
+        self.assertEqual(mscx.marks(v), ["clef=G@72", "dyn:p@72", "{fermataAbove}@72", "<(@72", "hp)@end"])
+        self.assertEqual(mscx.texts(v), ["X:1"])
+        self.assertEqual(mscx.marks(m.voices[(2, 1)]), ["clef=F@end"])
 
 
 if __name__ == "__main__":

@@ -64,7 +64,8 @@ def chord(el):
         verse = int(text_of(ly, "no", "0") or 0)
         hyphen = "-" if text_of(ly, "syllabic") in ("begin", "middle") else ""
         extra.append("[%d:%s%s]" % (verse, text_of(ly, "text"), hyphen))
-    if el.find("Chord") is not None or text_of(el, "acciaccatura") or el.find("appoggiatura") is not None:
+    if el.find("Chord") is not None or text_of(el, "acciaccatura") or any(
+            el.find(t) is not None for t in ("acciaccatura", "appoggiatura", "grace4", "grace8", "grace16", "grace32")):
         token = "grace:" + token
     return token + "".join(extra)
 

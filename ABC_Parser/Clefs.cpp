@@ -30,17 +30,17 @@ bool clef_of_name(std::string_view name, ClefInForce& clef) {
       line = rest[0] - '0';
       rest.remove_prefix(1);
     }
+    // An octave clef moves no note: its 8 is the octave the notes sound
+    // below or above where they are written, in ABC as in the score file.
     int octave = 1;  // none
-    int octave_steps = 0;
     if (rest.size() >= 2 && rest[1] == '8' && (rest[0] == '-' || rest[0] == '+')) {
       octave = rest[0] == '-' ? 2 : 0;
-      octave_steps = rest[0] == '-' ? 7 : -7;
       rest.remove_prefix(2);
     }
     // The word must end here ("bassoon" names no clef).
     if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != ']') return false;
     clef.code = static_cast<ClefCode>(b.form + 8 * (5 - line) + 64 * octave);
-    clef.pitch_offset = static_cast<int16_t>((b.form == 2 ? 14 : b.form == 1 ? 7 : 0) + octave_steps);
+    clef.pitch_offset = static_cast<int16_t>(b.form == 2 ? 14 : b.form == 1 ? 7 : 0);
     return true;
   }
   return false;

@@ -2,9 +2,11 @@
 // score file codes it, and the steps it adds to every pitch number.
 //
 // The pitch byte counts from a C that depends on the clef (C5 for G clefs,
-// C4 for C clefs, C3 for F clefs), so that the same sounding note takes a
-// number 14 higher under an F clef and 7 higher under a C clef; under an
-// octave clef (treble-8) the written note stands an octave above its sound.
+// C4 for C clefs, C3 for F clefs), so that the same note takes a number 14
+// higher under an F clef and 7 higher under a C clef.  An octave clef
+// (treble-8) moves no note: the notes stand where the letters put them and
+// sound an octave lower, as ABC programs draw and play them, and as readers
+// of the score file take the clef's 8.
 #pragma once
 
 #include <cstdint>

@@ -68,6 +68,18 @@ TEST(Decorations, TiesAreTies) {
   EXPECT_EQ(Tune("[c-e]", false).notes(), "N0,0,2/64[" + kX + "]");
 }
 
+// A key's accidentals of its own hold for every bar: in K:C ^f the f is
+// F sharp (the score's key has no signature: the note says so).
+TEST(Decorations, KeyWithAccidentalsOfItsOwn) {
+  EXPECT_EQ(Tune("f =f | f").notes(), "N3/64[" + kX + "] N3/64 | N3/64");
+  Reader r("X:1\nL:1/4\nK:C ^f\nf =f | f\n", false, true);
+  testutil::parse(r);
+  EXPECT_EQ(testutil::score_text(r.score), "S120b2 T12 4/4: clef0 N3@24/64[" + kX + "] N3/64 | N3@24/64");
+  Reader plain("X:1\nL:1/4\nK:C ^f\nf\n");
+  testutil::parse(plain);
+  EXPECT_EQ(testutil::score_text(plain.score), "S120b2 T12 4/4: clef0 N3/64[" + kX + "]");
+}
+
 // One element no longer loses the book: a note longer than a dotted double
 // whole is written as tied whole notes and the rest (so is a double whole
 // note, which readers take for a whole one), a chord of more than eight

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "Cursor.h"
 
@@ -78,11 +79,19 @@ int16_t system_tempo(const Tempo& tempo, int16_t unit_length);
 // offset from which pitch numbers are counted (the diatonic step, 0 for C to
 // 6 for B, of the major key the field names or implies).
 struct Key {
+  static constexpr int8_t kNone = 127;
   int16_t signature = 7;
   int16_t step_offset = 0;
+  // The extended reading: the key's accidentals of its own ("K:D ^g",
+  // "K:C exp ^f ^c"), in semitones per letter C .. B, kNone where the
+  // signature holds.  The plain reading leaves them all kNone.
+  int8_t own[7] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone};
 
   // `inline_field`: the value of "[K:...]", where a "]" ends it.
   void read(Cursor& c, bool inline_field = false);
+  // The accidentals of a K: field's value (after "K:"), for the extended
+  // reading; a value without a key letter keeps those in force.
+  void read_own_accidentals(std::string_view value);
 };
 
 // The length of the notes and rests since the last bar line.

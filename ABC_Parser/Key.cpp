@@ -37,6 +37,13 @@ bool begins_with(std::string_view value, std::string_view word) {
   return true;
 }
 
+// A field that names only a clef ("K:bass", "K:clef=alto") keeps the key.
+bool names_only_a_clef(std::string_view value) {
+  for (std::string_view word : {"CLEF", "BASS", "ALTO", "TENOR", "TREBLE", "PERC"})
+    if (begins_with(value, word)) return true;
+  return false;
+}
+
 }  // namespace
 
 void Key::read(Cursor& c, bool inline_field) {
@@ -46,8 +53,7 @@ void Key::read(Cursor& c, bool inline_field) {
   // A field that names only a clef keeps the key as it is ("K:bass" is no B
   // major); the clef is the extended reading's business.
   const std::string_view value = c.rest_of_line();
-  for (std::string_view word : {"CLEF", "BASS", "ALTO", "TENOR", "TREBLE", "PERC"})
-    if (begins_with(value, word)) return;
+  if (names_only_a_clef(value)) return;
   // Bagpipe music: "Hp" has the signature of two sharps (the tonic offset of
   // D), "HP" none at all.
   if (begins_with(value, "HP")) {
@@ -118,6 +124,36 @@ void Key::read(Cursor& c, bool inline_field) {
   signature = static_cast<int16_t>(key + 7);
   step_offset = static_cast<int16_t>(step);
   if (signature == 0) step_offset = 7;
+}
+
+void Key::read_own_accidentals(std::string_view value) {
+  size_t i = 0;
+  while (i < value.size() && value[i] == ' ') ++i;
+  if (i >= value.size() || !key_letter(value[i]) || names_only_a_clef(value.substr(i))) return;
+  for (int8_t& a : own) a = kNone;
+  i += 1;  // the key's letter; its sign and mode are words without accidentals
+  // The words after the key: "exp" makes the key's accidentals the only
+  // ones; "^f", "__b", "=c" ... each one letter's.
+  while (i < value.size() && value[i] != ']' && value[i] != '%') {
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < value.size() && value[i] != ' ' && value[i] != '\t' && value[i] != ']') ++i;
+    const std::string_view word = value.substr(start, i - start);
+    if (begins_with(word, "EXP")) {
+      for (int8_t& a : own)
+        if (a == kNone) a = 0;
+      continue;
+    }
+    int semitones = 0;
+    size_t j = 0;
+    while (j < word.size() && (word[j] == '^' || word[j] == '_' || word[j] == '=')) {
+      semitones = word[j] == '^' ? semitones + 1 : word[j] == '_' ? semitones - 1 : 0;
+      ++j;
+    }
+    if (j == 0 || j + 1 != word.size() || !key_letter(word[j]) || semitones < -2 || semitones > 2) continue;
+    static constexpr int kLetterIndex[7] = {5, 6, 0, 1, 2, 3, 4};  // A B C D E F G
+    own[kLetterIndex[upper(word[j]) - 'A']] = static_cast<int8_t>(semitones);
+  }
 }
 
 }  // namespace brevane

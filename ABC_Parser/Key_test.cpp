@@ -85,3 +85,37 @@ TEST(Key, ConsumesLetterAccidentalAndSpacesOnly) {
 
 }  // namespace
 }  // namespace brevane
+
+namespace brevane {
+namespace {
+
+// The extended reading's accidentals of a key's own, per letter C .. B.
+TEST(Key, AccidentalsOfItsOwn) {
+  constexpr int8_t n = Key::kNone;
+  struct {
+    const char* value;
+    std::vector<int> own;
+  } cases[] = {
+      {"C ^f ^c ^a", {1, n, n, 1, n, 1, n}},
+      {"D phr ^f", {n, n, n, 1, n, n, n}},
+      {"D exp _b", {0, 0, 0, 0, 0, 0, -1}},
+      {"Bb __e =f", {n, n, -2, 0, n, n, n}},
+      {"G", {n, n, n, n, n, n, n}},
+  };
+  for (const auto& c : cases) {
+    Key k;
+    k.own[0] = 3;  // a key read before
+    k.read_own_accidentals(c.value);
+    EXPECT_EQ(std::vector<int>(k.own, k.own + 7), c.own) << c.value;
+  }
+  // A clef alone, or no key letter, keeps those in force.
+  for (const char* value : {"bass", "clef=alto", "none", ""}) {
+    Key k;
+    k.own[3] = 1;
+    k.read_own_accidentals(value);
+    EXPECT_EQ(k.own[3], 1) << value;
+  }
+}
+
+}  // namespace
+}  // namespace brevane

@@ -4,6 +4,8 @@
 
 namespace brevane {
 
+static_assert(Key::kNone == BarAccidentals::kNotWritten, "a key's own accidental and the bar's share their 'none'");
+
 // The same as carried_.accidentals.read(), read_pitch() and
 // carried_.accidentals.apply() in turn, storing the head in entry i of the
 // chord, for a head that starts at position q of the line; gives the
@@ -73,7 +75,8 @@ BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
   const int16_t pitch = static_cast<int16_t>(p);
   if (pitch < -64 || pitch > 63) [[unlikely]] tell_pitch_out_of_range(pitch);
   chord_.pitch[i] = keep_low_byte(pitch);  // the pitch byte keeps its low eight bits
-  const int16_t value = carried_.accidentals.apply(pitch, fields_.key.signature, fields_.key.step_offset);
+  const int16_t value =
+      carried_.accidentals.apply(pitch, fields_.key.signature, fields_.key.step_offset, fields_.key.own);
   if (value < 0 || value > 255) {
     cursor_.advance_to(q);
     checked_byte(value, "alteration value");

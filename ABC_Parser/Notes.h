@@ -116,10 +116,11 @@ struct BarAccidentals {
   // The alteration value of `pitch` in `key`: the pending accidental, which
   // then holds for its letter until the bar ends, or the one written before
   // in the bar, or none.
-  int16_t apply(int16_t pitch, int16_t key_signature, int16_t step_offset);
+  int16_t apply(int16_t pitch, int16_t key_signature, int16_t step_offset, const int8_t* key_own);
 };
 
-BREVANE_INLINE int16_t BarAccidentals::apply(int16_t pitch, int16_t key_signature, int16_t step_offset) {
+BREVANE_INLINE int16_t BarAccidentals::apply(int16_t pitch, int16_t key_signature, int16_t step_offset,
+                                             const int8_t* key_own) {
   // The degree: the pitch mod 7, with -7 degree 0 and -1 degree 6 (32774 is
   // a multiple of 7 that makes every int16_t positive); the letter counts
   // from C, the degree from the key's tonic.
@@ -133,8 +134,11 @@ BREVANE_INLINE int16_t BarAccidentals::apply(int16_t pitch, int16_t key_signatur
     written[letter] = kSemitones[static_cast<int>(pending)];
     pending = Accidental::None;
   }
-  const int sounding = written[letter];
-  if (sounding == kNotWritten) return 16;  // as the signature has it
+  int sounding = written[letter];
+  if (sounding == kNotWritten) {
+    sounding = key_own[letter];  // an accidental of the key's own (the extended reading)
+    if (sounding == kNotWritten) return 16;  // as the signature has it
+  }
   const int against = key_signature >= 0 && key_signature <= 14 ? kSignatures.alteration[key_signature][letter] : 0;
   // Only -2 .. +2 against the signature can be stored: a double accidental
   // against the signature's own sign takes the nearest.

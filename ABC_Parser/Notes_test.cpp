@@ -91,7 +91,7 @@ std::vector<int> alterations(const std::string& notes, KeyInForce key, std::vect
     } else {
       r->p.carried().accidentals.read(c);
       const int16_t pitch = r->p.read_pitch();
-      out.push_back(r->p.carried().accidentals.apply(pitch, r->p.fields().key.signature, r->p.fields().key.step_offset));
+      out.push_back(r->p.carried().accidentals.apply(pitch, r->p.fields().key.signature, r->p.fields().key.step_offset, r->p.fields().key.own));
     }
   }
   return out;
@@ -244,7 +244,7 @@ TEST(Notes, ReadHeadIsTheStepwiseReaders) {
           a.p.read_head(2);
           b.p.carried().accidentals.read(b.p.cursor());
           const int16_t pitch = b.p.read_pitch();
-          const int acc = b.p.carried().accidentals.apply(pitch, b.p.fields().key.signature, b.p.fields().key.step_offset);
+          const int acc = b.p.carried().accidentals.apply(pitch, b.p.fields().key.signature, b.p.fields().key.step_offset, b.p.fields().key.own);
           const std::string what = std::string("\"") + h + "\" step_offset " + std::to_string(step_offset) + " key " + std::to_string(key);
           EXPECT_EQ(a.p.chord().pitch[2], static_cast<uint8_t>(pitch & 0xFF)) << what;
           EXPECT_EQ(a.p.chord().alteration[2], acc) << what;
@@ -267,7 +267,7 @@ TEST(Notes, ApplyFindsTheLetterOfEveryPitch) {
     acc.reset();
     const int letter = ((pitch % 7) + 7 + 4) % 7;  // counted from G
     acc.written[letter] = 1;
-    ASSERT_EQ(acc.apply(static_cast<int16_t>(pitch), 7, 4), 24) << pitch;
+    ASSERT_EQ(acc.apply(static_cast<int16_t>(pitch), 7, 4, Key().own), 24) << pitch;
   }
 }
 

@@ -231,6 +231,7 @@ void AbcReader::read_voice_field(std::string_view value, bool inline_field) {
 void AbcReader::read_clef_of_key_field(std::string_view value, bool inline_field) {
   value = field_value(value, inline_field);
   if (!inline_field) voices_.in_header = false;
+  fields_.key.read_own_accidentals(value);
   ClefInForce clef;
   if (find_clef(value, false, clef)) change_clef(clef, inline_field);
 }

@@ -40,8 +40,8 @@ TEST(Voices, EachVoiceOnItsStaff) {
 TEST(Voices, ScoreLineGroupsVoicesOnStaves) {
   Read t("X:1\nM:2/4\nL:1/8\n%%score {(S A) | B} T\nV:S name=\"Soprano\"\nV:A name=\"Alto\"\nV:B clef=bass\n"
          "V:T clef=treble-8 name=Tenor\nK:C\n"
-         "[V:S] cd ef | [V:A] AB cd | [V:B] C,D, E,F, | [V:T] CD EF |\n"
-         "[V:S] g4 |] [V:B] G,4 |] [V:T] G4 |]\n");
+         "[V:S] cd ef | [V:A] AB cd | [V:B] C,D, E,F, | [V:T] cd ef |\n"
+         "[V:S] g4 |] [V:B] G,4 |] [V:T] g4 |]\n");
   EXPECT_EQ(t.score(),
             "S120b2 T12 2/4: clef0 M2/4 N0/32[" + kX1 + "] N1/32 N2/32 N3/32 / N-2/32 N-1/32 N0/32 N1/32 "
             "T0 2/4@1: clef#74 M2/4 N0/32 N1/32 N2/32 N3/32 T0 2/4@2: clef#152 M2/4 N0/32 N1/32 N2/32 N3/32\n"

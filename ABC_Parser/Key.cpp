@@ -132,28 +132,40 @@ void Key::read_own_accidentals(std::string_view value) {
   if (i >= value.size() || !key_letter(value[i]) || names_only_a_clef(value.substr(i))) return;
   for (int8_t& a : own) a = kNone;
   i += 1;  // the key's letter; its sign and mode are words without accidentals
-  // The words after the key: "exp" makes the key's accidentals the only
-  // ones; "^f", "__b", "=c" ... each one letter's.
+  // After the key: "exp" makes the key's accidentals the only ones; "^f",
+  // "__b", "=c" ... each one letter's, with or without blanks between them
+  // ("K:C^f^c").
+  bool explicit_only = false;
+  bool may_start = true;  // at a word's start or after a key accidental: "clef=bass" holds none
   while (i < value.size() && value[i] != ']' && value[i] != '%') {
-    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
-    const size_t start = i;
-    while (i < value.size() && value[i] != ' ' && value[i] != '\t' && value[i] != ']') ++i;
-    const std::string_view word = value.substr(start, i - start);
-    if (begins_with(word, "EXP")) {
-      for (int8_t& a : own)
-        if (a == kNone) a = 0;
+    if (value[i] == ' ' || value[i] == '\t') {
+      may_start = true;
+      ++i;
+      continue;
+    }
+    if (may_start && begins_with(value.substr(i), "EXP")) {
+      explicit_only = true;
+      i += 3;
+      continue;
+    }
+    if (!may_start || (value[i] != '^' && value[i] != '_' && value[i] != '=')) {
+      may_start = false;
+      ++i;
       continue;
     }
     int semitones = 0;
-    size_t j = 0;
-    while (j < word.size() && (word[j] == '^' || word[j] == '_' || word[j] == '=')) {
-      semitones = word[j] == '^' ? semitones + 1 : word[j] == '_' ? semitones - 1 : 0;
-      ++j;
+    while (i < value.size() && (value[i] == '^' || value[i] == '_' || value[i] == '=')) {
+      semitones = value[i] == '^' ? semitones + 1 : value[i] == '_' ? semitones - 1 : 0;
+      ++i;
     }
-    if (j == 0 || j + 1 != word.size() || !key_letter(word[j]) || semitones < -2 || semitones > 2) continue;
+    if (i >= value.size() || !key_letter(value[i]) || semitones < -2 || semitones > 2) continue;
     static constexpr int kLetterIndex[7] = {5, 6, 0, 1, 2, 3, 4};  // A B C D E F G
-    own[kLetterIndex[upper(word[j]) - 'A']] = static_cast<int8_t>(semitones);
+    own[kLetterIndex[upper(value[i]) - 'A']] = static_cast<int8_t>(semitones);
+    ++i;  // may_start stays: "^f^c"
   }
+  if (explicit_only)
+    for (int8_t& a : own)
+      if (a == kNone) a = 0;
 }
 
 }  // namespace brevane

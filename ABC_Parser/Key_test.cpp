@@ -97,10 +97,12 @@ TEST(Key, AccidentalsOfItsOwn) {
     std::vector<int> own;
   } cases[] = {
       {"C ^f ^c ^a", {1, n, n, 1, n, 1, n}},
+      {" C^f^c^a", {1, n, n, 1, n, 1, n}},
       {"D phr ^f", {n, n, n, 1, n, n, n}},
       {"D exp _b", {0, 0, 0, 0, 0, 0, -1}},
       {"Bb __e =f", {n, n, -2, 0, n, n, n}},
       {"G", {n, n, n, n, n, n, n}},
+      {"G clef=bass middle=d", {n, n, n, n, n, n, n}},
   };
   for (const auto& c : cases) {
     Key k;

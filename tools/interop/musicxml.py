@@ -78,9 +78,6 @@ def read(path):
         score.parts.append(pid)
         divisions = 1
         start = Fraction(0)
-        # The octave each staff's clef sounds off its written notes (an
-        # octave clef, treble 8vb): the pitches compared are the sounding ones.
-        clef_octave = {}
         measures = part.findall("measure")
         score.measures[pid] = len(measures)
         for mi, measure in enumerate(measures):
@@ -96,7 +93,6 @@ def read(path):
                     for clef in el.findall("clef"):
                         sign = (clef.findtext("sign") or "") + (clef.findtext("line") or "")
                         octave = clef.findtext("clef-octave-change")
-                        clef_octave[clef.get("number") or "1"] = int(octave) if octave else 0
                         if octave and octave != "0":
                             sign += ("+" if int(octave) > 0 else "") + octave
                         score.clefs.append(((pid, clef.get("number") or "1"), start + pos, sign))
@@ -123,7 +119,6 @@ def read(path):
                         octave = int(p.findtext("octave"))
                         alter = float(p.findtext("alter") or 0)
                         pitch = (int(p.findtext("octave")) + 1) * 12 + STEP_SEMITONES[step] + round(alter)
-                        pitch += 12 * clef_octave.get(stream[1], 0)
                     ties = [t.get("type") for t in el.findall("tie")]
                     n = Note(pitch=pitch, step=step, octave=octave, length=length, onset=start + onset, measure=mi,
                              stream=stream, grace=grace, rest=rest or pitch is None,

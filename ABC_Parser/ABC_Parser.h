@@ -114,6 +114,9 @@ class AbcReader final : private ReaderActions {
   // The common note, a letter of degree `degree` at the cursor.
   template <bool kLayer>
   void read_plain_note(int degree);
+  // A run of such notes, from one at the cursor.
+  template <bool kLayer>
+  void read_plain_notes(int degree);
   // What follows the heads of every chord or rest, up to the bar's count.
   template <bool kLayer>
   void finish_chord_or_rest(int16_t length, bool is_rest, int16_t articulation);

@@ -430,7 +430,7 @@ BREVANE_INLINE void AbcReader::read_one_element() {
   // Most elements are notes: the common note is read here, without a call.
   const int degree = note_reading::kLetters.degree[static_cast<unsigned char>(c.current())];
   if (degree != note_reading::kNoLetter)
-    read_plain_note<kLayer>(degree);
+    read_plain_notes<kLayer>(degree);
   else
     read_chord_or_rest<kLayer>();
 }

@@ -71,6 +71,27 @@ TEST(NoteElement, BrokenRhythmTable) {
   });
 }
 
+// Common notes one after another are read as a run; whatever a note needs
+// beyond a letter, octave marks and length marks hands it, and the rest of
+// the run, back to the one-note reading.
+TEST(NoteElement, RunsOfCommonNotes) {
+  expect_cases({
+      {"AB c  d", "N-2/32 N-1/32 N0/32 N1/32"},
+      {"A,B'c''d/2e3/4", "N-9/32 N6/32 N14/32 N1/16 N2/24"},
+      {"AB-cd", "N-2/32 N-1/32[slur1] N0/32 N1/32"},
+      {"AB>cd", "N-2/32 N-1/48 N0/16 N1/32"},
+      {"AB<-cd", "N-2/32 N-1/16[slur1] N0/48 N1/32"},
+      {"AB32c", "N-2/32 N-1/256~2 N-1/256~3 N-1/256~3 N-1/256~1 N0/32"},
+      {"A\"x\"Bc", "N-2/32 N-1/32[\"x\"/2,1,20,-100] N0/32"},
+      {"^FA F|F", "N-4@24/32 N-2/32 N-4@24/32 | N-4/32"},
+      {"{AB}c", "g-2/32 g-1/32b2 N0/32"},
+      {"(3ABcd", "N-2/32t3[br3] N-1/32t3 N0/32t3 N1/32"},
+      {".ABc", "N-2/32.1 N-1/32 N0/32"},
+  });
+  Body b("AB{c}d2 e");
+  EXPECT_EQ(b.bar(), 32 + 32 + 64 + 32);  // grace notes do not count
+}
+
 TEST(NoteElement, BrokenRhythmChainsAndCarries) {
   // The middle element meets its own mark first and takes only that.
   EXPECT_EQ(body("a>b>c"), "N5/48 N6/48 N0/16");

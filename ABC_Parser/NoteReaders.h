@@ -162,6 +162,79 @@ BREVANE_INLINE void AbcReader::read_plain_note(int degree) {
   finish_chord_or_rest<kLayer>(length, false, 0);
 }
 
+// A run of common notes from the cursor, a note letter of degree `degree`:
+// notes that are a letter, octave marks and length marks, nothing before
+// them and no tie or broken rhythm after them, with spaces between them.
+// Each is read as read_plain_note() reads it; what stays the same over the
+// run (the key, the clef, the unit length, the grace group) is looked up
+// once, and what the run's notes leave unchanged (nothing waits for a note:
+// no drawing object, staccato, tuplet or broken rhythm) is tested once.  A
+// note that needs more (a pitch beyond the file's, a note too long, a tie
+// after it) is finished as every note is, and ends the run.
+template <bool kLayer>
+BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
+  if (kLayer || carried_.articulation_waiting != 0 || carried_.tuplet_notes_left > 0 ||
+      carried_.completes_broken_rhythm || score_.pending_draw_objects().count > 0) {
+    read_plain_note<kLayer>(degree);
+    return;
+  }
+  const char* line = cursor_.line();
+  const int steps = fields_.clef.pitch_offset - fields_.key.step_offset;
+  const int16_t unit = fields_.unit_length.length;
+  const bool grace = carried_.in_grace_group;
+  // No accidental stands before these notes: the bar's and the key's own
+  // decide, and most bars and keys have none.
+  const bool as_signature = !carried_.accidentals.any_written && !fields_.key.has_own;
+  carried_.accidentals.pending = Accidental::None;
+  carried_.last_head_failed = false;
+  carried_.broken_rhythm = 0;
+  int32_t filled = carried_.bar.filled;
+  int q = cursor_.position();
+  ChordNotes note;
+  note.count = 1;
+  for (;;) {
+    const int start = q;
+    ++q;  // the letter
+    int octaves = 0;
+    for (;; ++q) {
+      if (line[q] == '\'')
+        ++octaves;
+      else if (line[q] == ',')
+        --octaves;
+      else
+        break;
+    }
+    const int pitch = 7 * octaves + degree + steps;
+    if (pitch < -64 || pitch > 63) [[unlikely]] {
+      carried_.bar.filled = static_cast<int16_t>(filled);
+      cursor_.advance_to(start);
+      read_plain_note<kLayer>(degree);
+      return;
+    }
+    note.pitch[0] = static_cast<uint8_t>(pitch);
+    note.alteration[0] = static_cast<uint8_t>(
+        as_signature ? 16
+                     : carried_.accidentals.apply(static_cast<int16_t>(pitch), fields_.key.signature,
+                                                  fields_.key.step_offset, fields_.key.own, fields_.key.has_own));
+    const int16_t length = scan_length(q, unit);
+    cursor_.advance_to(q);
+    if (length >= 1024 || note_reading::kTieOrBrokenRhythm.is[static_cast<unsigned char>(line[q])]) [[unlikely]] {
+      carried_.bar.filled = static_cast<int16_t>(filled);
+      chord_ = note;
+      finish_chord_or_rest<kLayer>(length, false, 0);
+      return;
+    }
+    score_.add_chord(note, length, grace);  // its tuplet mark and articulation are 0 already
+    if (!grace) filled = filled + length > INT16_MAX ? INT16_MAX : filled + length;
+    while (line[q] == ' ') ++q;
+    degree = note_reading::kLetters.degree[static_cast<unsigned char>(line[q])];
+    if (degree == note_reading::kNoLetter) break;
+  }
+  carried_.bar.filled = static_cast<int16_t>(filled);
+  chord_ = note;
+  cursor_.advance_to(q);
+}
+
 // The end of every chord or rest: ties and broken rhythm after it, then the
 // note object appended (none for a failed element), the pending drawing
 // objects and the tuplet mark given to the last note object, and the length

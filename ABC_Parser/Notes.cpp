@@ -93,18 +93,20 @@ int32_t AbcReader::slash_run_divisor(int& q) {
 
 template <bool kLayer>
 void AbcReader::read_annotations() {
+  const char* line = cursor_.line();
+  const int length = cursor_.length();
   while (cursor_.current() == '"') {
-    cursor_.advance();  // the opening quote
-    const std::string_view rest = cursor_.rest_of_line();
-    const size_t close = rest.find('"');
-    // Without a closing quote the text runs to the end of the line.
-    const size_t n = close == std::string_view::npos ? rest.size() : close;
-    // Past the text and the closing quote (to the end of the line without
-    // one); the line stays where it is, so `rest` still holds the text.
-    cursor_.advance_to(cursor_.position() + static_cast<int>(n) + (close != std::string_view::npos ? 1 : 0));
+    // Texts are short: a loop finds the closing quote sooner than a call.
+    // Without one the text runs to the end of the line.
+    const int from = cursor_.position() + 1;
+    int end = from;
+    while (end < length && line[end] != '"') ++end;
+    // Past the text and the closing quote; the line stays where it is, so
+    // the text is still there.
+    cursor_.advance_to(end + 1);
 
     DrawObject& t = score_.add_draw_object(DrawObjectKind::SimpleText);
-    input_.text_code().assign(t.text, rest.substr(0, n));
+    input_.text_code().assign(t.text, std::string_view(line + from, static_cast<size_t>(end - from)));
     t.font = Font::Times10;
     t.align = 1;
     t.dx = 20;

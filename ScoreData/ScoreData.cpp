@@ -104,13 +104,6 @@ void ScoreData::attach_voice(Voice* v) {
   current_voice_ = v;
 }
 
-DrawObject& ScoreData::add_draw_object(DrawObjectKind kind) {
-  DrawObject* d = fresh_draw_objects_->make();
-  d->kind = kind;
-  pending_draw_objects_.append(d, "texts, slurs and brackets waiting for a note");
-  return *d;
-}
-
 DrawObject& ScoreData::add_draw_object_to(NoteObject& o, DrawObjectKind kind) {
   DrawObject* d = fresh_draw_objects_->make();
   d->kind = kind;

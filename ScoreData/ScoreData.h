@@ -521,6 +521,14 @@ BREVANE_INLINE NoteObject& ScoreData::add_note_object() {
   return *o;
 }
 
+// Every text, slur and bracket read waits for its note here: inline too.
+inline DrawObject& ScoreData::add_draw_object(DrawObjectKind kind) {
+  DrawObject* d = fresh_draw_objects_->make();
+  d->kind = kind;
+  pending_draw_objects_.append(d, "texts, slurs and brackets waiting for a note");
+  return *d;
+}
+
 BREVANE_INLINE NoteObject& ScoreData::add_bar_line(BarLine kind) {
   NoteObject& o = add_note_object();
   o.kind = NoteObjectKind::BarLine;

@@ -173,8 +173,13 @@ BREVANE_INLINE void AbcReader::read_plain_note(int degree) {
 // after it) is finished as every note is, and ends the run.
 template <bool kLayer>
 BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
-  if (kLayer || carried_.articulation_waiting != 0 || carried_.tuplet_notes_left > 0 ||
-      carried_.completes_broken_rhythm || score_.pending_draw_objects().count > 0) {
+  // A line holds at most kMaxLine notes: where the voice has room for that
+  // many more, no note of the run can fail, and the cursor is moved once, at
+  // the run's end (or where a note hands over).
+  const Voice* voice = score_.current_voice();
+  if (carried_.articulation_waiting != 0 || carried_.tuplet_notes_left > 0 ||
+      carried_.completes_broken_rhythm || score_.pending_draw_objects().count > 0 || voice == nullptr ||
+      voice->note_objects.count > INT16_MAX - Cursor::kMaxLine) {
     read_plain_note<kLayer>(degree);
     return;
   }
@@ -217,14 +222,22 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
                      : carried_.accidentals.apply(static_cast<int16_t>(pitch), fields_.key.signature,
                                                   fields_.key.step_offset, fields_.key.own, fields_.key.has_own));
     const int16_t length = scan_length(q, unit);
-    cursor_.advance_to(q);
-    if (length >= 1024 || note_reading::kTieOrBrokenRhythm.is[static_cast<unsigned char>(line[q])]) [[unlikely]] {
+    if (length >= (kLayer ? 512 : 1024) || note_reading::kTieOrBrokenRhythm.is[static_cast<unsigned char>(line[q])]) [[unlikely]] {
       carried_.bar.filled = static_cast<int16_t>(filled);
+      cursor_.advance_to(q);
       chord_ = note;
       finish_chord_or_rest<kLayer>(length, false, 0);
       return;
     }
-    score_.add_chord(note, length, grace);  // its tuplet mark and articulation are 0 already
+    NoteObject& o = score_.add_chord(note, length, grace);  // its tuplet mark and articulation are 0 already
+    if constexpr (kLayer) {
+      // The layer may put texts on the note, as on every other.
+      layer_->note_appended(o);
+      if (score_.pending_draw_objects().count > 0) {
+        cursor_.advance_to(q);
+        attach_pending_to_last();
+      }
+    }
     if (!grace) filled = filled + length > INT16_MAX ? INT16_MAX : filled + length;
     while (line[q] == ' ') ++q;
     degree = note_reading::kLetters.degree[static_cast<unsigned char>(line[q])];
@@ -233,6 +246,17 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   carried_.bar.filled = static_cast<int16_t>(filled);
   chord_ = note;
   cursor_.advance_to(q);
+}
+
+// The drawing objects waiting for a note go to the last note object.
+inline void AbcReader::attach_pending_to_last() {
+  NoteObject* last = score_.last_note_object();
+  score_.attach_pending_draw_objects(last);
+  if (last != nullptr && last->draw_objects.count > 255) [[unlikely]] {
+    // More than the score file holds on one note: the writer fails there,
+    // and names the last character of this element.
+    score_.note_place(last, cursor_.line_number(), cursor_.column() > 1 ? cursor_.column() - 1 : 1);
+  }
 }
 
 // The end of every chord or rest: ties and broken rhythm after it, then the
@@ -271,14 +295,7 @@ BREVANE_INLINE void AbcReader::finish_chord_or_rest(int16_t length, bool is_rest
   // From here on the last note object is the one just appended or, for a
   // failed element, the last object of the voice.
   NoteObject* last = score_.last_note_object();
-  if (score_.pending_draw_objects().count > 0) [[unlikely]] {
-    score_.attach_pending_draw_objects(last);
-    if (last != nullptr && last->draw_objects.count > 255) [[unlikely]] {
-      // More than the score file holds on one note: the writer fails there,
-      // and names the last character of this element.
-      score_.note_place(last, cursor_.line_number(), cursor_.column() > 1 ? cursor_.column() - 1 : 1);
-    }
-  }
+  if (score_.pending_draw_objects().count > 0) [[unlikely]] attach_pending_to_last();
   int16_t tuplet = 0;
   if (carried_.tuplet_notes_left > 0) {
     tuplet = carried_.tuplet_code;

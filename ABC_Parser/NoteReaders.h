@@ -174,8 +174,8 @@ BREVANE_INLINE void AbcReader::read_plain_note(int degree) {
 template <bool kLayer>
 BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   // A line holds at most kMaxLine notes: where the voice has room for that
-  // many more, no note of the run can fail, and the cursor is moved once, at
-  // the run's end (or where a note hands over).
+  // many more, no note of the run can fail, and the plain reading moves the
+  // cursor once, at the run's end (or where a note hands over).
   const Voice* voice = score_.current_voice();
   if (carried_.articulation_waiting != 0 || carried_.tuplet_notes_left > 0 ||
       carried_.completes_broken_rhythm || score_.pending_draw_objects().count > 0 || voice == nullptr ||
@@ -229,14 +229,14 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
       finish_chord_or_rest<kLayer>(length, false, 0);
       return;
     }
+    // The layer hears of the note where the cursor stands after it, as of
+    // every other.
+    if constexpr (kLayer) cursor_.advance_to(q);
     NoteObject& o = score_.add_chord(note, length, grace);  // its tuplet mark and articulation are 0 already
     if constexpr (kLayer) {
-      // The layer may put texts on the note, as on every other.
       layer_->note_appended(o);
-      if (score_.pending_draw_objects().count > 0) {
-        cursor_.advance_to(q);
-        attach_pending_to_last();
-      }
+      // It may have put texts on the note.
+      if (score_.pending_draw_objects().count > 0) attach_pending_to_last();
     }
     if (!grace) filled = filled + length > INT16_MAX ? INT16_MAX : filled + length;
     while (line[q] == ' ') ++q;

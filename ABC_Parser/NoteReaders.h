@@ -164,13 +164,13 @@ BREVANE_INLINE void AbcReader::read_plain_note(int degree) {
 
 // A run of common notes from the cursor, a note letter of degree `degree`:
 // notes that are a letter, octave marks and length marks, nothing before
-// them and no tie or broken rhythm after them, with spaces between them.
-// Each is read as read_plain_note() reads it; what stays the same over the
-// run (the key, the clef, the unit length, the grace group) is looked up
-// once, and what the run's notes leave unchanged (nothing waits for a note:
-// no drawing object, staccato, tuplet or broken rhythm) is tested once.  A
-// note that needs more (a pitch beyond the file's, a note too long, a tie
-// after it) is finished as every note is, and ends the run.
+// them and no tie or broken rhythm after them, with spaces and annotations
+// between them.  Each is read as read_plain_note() reads it; what stays the
+// same over the run (the key, the clef, the unit length, the grace group) is
+// looked up once, and what the run's notes leave unchanged (no staccato,
+// tuplet or broken rhythm waits for a note) is tested once.  A note that
+// needs more (a pitch beyond the file's, a note too long, a tie after it) is
+// finished as every note is, and ends the run.
 template <bool kLayer>
 BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   // A line holds at most kMaxLine notes: where the voice has room for that
@@ -178,7 +178,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   // cursor once, at the run's end (or where a note hands over).
   const Voice* voice = score_.current_voice();
   if (carried_.articulation_waiting != 0 || carried_.tuplet_notes_left > 0 ||
-      carried_.completes_broken_rhythm || score_.pending_draw_objects().count > 0 || voice == nullptr ||
+      carried_.completes_broken_rhythm || voice == nullptr ||
       voice->note_objects.count > INT16_MAX - Cursor::kMaxLine) {
     read_plain_note<kLayer>(degree);
     return;
@@ -233,13 +233,22 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     // every other.
     if constexpr (kLayer) cursor_.advance_to(q);
     NoteObject& o = score_.add_chord(note, length, grace);  // its tuplet mark and articulation are 0 already
-    if constexpr (kLayer) {
-      layer_->note_appended(o);
-      // It may have put texts on the note.
-      if (score_.pending_draw_objects().count > 0) attach_pending_to_last();
+    if constexpr (kLayer) layer_->note_appended(o);  // it may put texts on the note
+    // The texts read before the note go to it.
+    if (score_.pending_draw_objects().count > 0) [[unlikely]] {
+      cursor_.advance_to(q);
+      attach_pending_to_last();
     }
     if (!grace) filled = filled + length > INT16_MAX ? INT16_MAX : filled + length;
     while (line[q] == ' ') ++q;
+    // Annotations between the notes, as chord names stand before them, wait
+    // for the next note.
+    if (line[q] == '"') {
+      cursor_.advance_to(q);
+      read_annotations<kLayer>();
+      q = cursor_.position();
+      while (line[q] == ' ') ++q;
+    }
     degree = note_reading::kLetters.degree[static_cast<unsigned char>(line[q])];
     if (degree == note_reading::kNoLetter) break;
   }

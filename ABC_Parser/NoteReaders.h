@@ -232,7 +232,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     // The layer hears of the note where the cursor stands after it, as of
     // every other.
     if constexpr (kLayer) cursor_.advance_to(q);
-    NoteObject& o = score_.add_chord(note, length, grace);  // its tuplet mark and articulation are 0 already
+    NoteObject& o = score_.add_note(note.pitch[0], note.alteration[0], length, grace);  // its tuplet mark and articulation are 0 already
     if constexpr (kLayer) layer_->note_appended(o);  // it may put texts on the note
     // The texts read before the note go to it.
     if (score_.pending_draw_objects().count > 0) [[unlikely]] {

@@ -393,6 +393,8 @@ class ScoreData {
   NoteObject& add_clef(Clef clef);
   NoteObject& add_clef(ClefCode code);
   NoteObject& add_chord(const ChordNotes& notes, int16_t length, bool is_grace);
+  // The same for a chord of one note, its pitch and alteration bytes.
+  NoteObject& add_note(uint8_t pitch, uint8_t alteration, int16_t length, bool is_grace);
 
   // A new drawing object at the end of the pending queue, and one at the
   // end of the objects of `o` (the extended reading's, once a voice is read).
@@ -542,6 +544,17 @@ BREVANE_INLINE NoteObject& ScoreData::add_chord(const ChordNotes& notes, int16_t
   // fresh object has gracings, beam mode and articulation at 0 already.
   o.kind = NoteObjectKind::Chord;
   o.notes = notes;
+  o.length = length;
+  o.is_grace = is_grace;
+  return o;
+}
+
+BREVANE_INLINE NoteObject& ScoreData::add_note(uint8_t pitch, uint8_t alteration, int16_t length, bool is_grace) {
+  NoteObject& o = add_note_object();
+  o.kind = NoteObjectKind::Chord;
+  o.notes.count = 1;
+  o.notes.pitch[0] = pitch;
+  o.notes.alteration[0] = alteration;
   o.length = length;
   o.is_grace = is_grace;
   return o;

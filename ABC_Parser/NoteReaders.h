@@ -258,7 +258,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
 }
 
 // The drawing objects waiting for a note go to the last note object.
-inline void AbcReader::attach_pending_to_last() {
+BREVANE_INLINE void AbcReader::attach_pending_to_last() {
   NoteObject* last = score_.last_note_object();
   score_.attach_pending_draw_objects(last);
   if (last != nullptr && last->draw_objects.count > 255) [[unlikely]] {

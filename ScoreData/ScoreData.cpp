@@ -112,11 +112,6 @@ DrawObject& ScoreData::add_draw_object_to(NoteObject& o, DrawObjectKind kind) {
   return *d;
 }
 
-void ScoreData::hand_pending_draw_objects_to(NoteObject* o) {
-  o->draw_objects = pending_draw_objects_;  // the nodes change owner, nothing is copied
-  pending_draw_objects_.clear();
-  attached_in_system_ = true;
-}
 
 Queue<DrawObject> ScoreData::split_pending_draw_objects(DrawObject* from) {
   Queue<DrawObject> tail;

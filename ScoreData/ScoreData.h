@@ -523,6 +523,13 @@ BREVANE_INLINE NoteObject& ScoreData::add_note_object() {
   return *o;
 }
 
+// Most chord names go to their note here.
+inline void ScoreData::hand_pending_draw_objects_to(NoteObject* o) {
+  o->draw_objects = pending_draw_objects_;  // the nodes change owner, nothing is copied
+  pending_draw_objects_.clear();
+  attached_in_system_ = true;
+}
+
 // Every text, slur and bracket read waits for its note here: inline too.
 inline DrawObject& ScoreData::add_draw_object(DrawObjectKind kind) {
   DrawObject* d = fresh_draw_objects_->make();

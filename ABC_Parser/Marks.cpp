@@ -4,6 +4,7 @@
 #include "Marks.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "Voices.h"
@@ -180,8 +181,7 @@ bool MarkReading::grace_slash(Cursor& cursor, bool in_grace_group) {
   return true;
 }
 
-void MarkReading::note_appended(NoteObject& note) {
-  if (!slashed_) return;
+void MarkReading::slash(NoteObject& note) {
   if (note.kind == NoteObjectKind::Chord && note.is_grace) {
     // Written as an eighth, the acciaccatura's shape: readers take a
     // slashed grace note of another length for another kind of grace note.
@@ -194,7 +194,15 @@ void MarkReading::note_appended(NoteObject& note) {
 
 void MarkReading::tie() { score_.add_draw_object(DrawObjectKind::TieMark); }
 
-void MarkReading::bar_line() { score_.add_draw_object(DrawObjectKind::BarMark); }
+// A bar line has no drawing object of its own: it marks the next note
+// appended, in whatever voice or tune (as a drawing object waiting for it
+// would reach it).
+void MarkReading::bar_line() { after_bar_ = true; }
+
+const std::vector<const NoteObject*>& MarkReading::notes_after_bars() {
+  std::sort(after_bars_.begin(), after_bars_.end(), std::less<const NoteObject*>());
+  return after_bars_;
+}
 
 void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded) {
   NoteObject* tie_from = nullptr;  // the chord a tie waits on
@@ -228,9 +236,6 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
           break;
         case DrawObjectKind::ArticulationMark:
           if (o->kind == NoteObjectKind::Chord) o->articulation = d->articulation;
-          break;
-        case DrawObjectKind::BarMark:
-          if (verses) v.after_bar.insert(o);  // only the lyrics ask for them
           break;
         case DrawObjectKind::WedgeEnd:
           if (wedge.object != nullptr) wedge.ending = true;

@@ -255,7 +255,6 @@ void TuneVoice::start_again() {
   short_name.clear();
   lines.clear();
   lyrics.clear();
-  after_bar.clear();
   note_parts.clear();
   bar_ends.clear();
   overlays.clear();

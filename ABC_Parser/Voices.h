@@ -92,7 +92,6 @@ struct TuneVoice : TuneVoiceFields {
   std::string short_name;  // subname=, snm= or sname=
   std::vector<VoiceLine> lines;
   std::vector<LyricBlock> lyrics;
-  std::unordered_set<const NoteObject*> after_bar;  // the objects after its bar lines (from the bar marks)
   std::unordered_set<const NoteObject*> note_parts;  // the parts after the first of notes written as tied parts (for the lyrics)
   // Its bars: the last object of each (at its bar line).
   std::vector<const NoteObject*> bar_ends;

@@ -269,7 +269,15 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
   for (VoiceLine& line : v.lines) {
     NoteObject* o = line.notes->note_objects.head;
     for (int16_t n = line.notes->note_objects.count; n > 0; --n, o = o->next) {
-      if (waiting) {
+      if (!waiting) {
+        // Nothing waits: the objects without a mark, as most notes, are
+        // passed over up to the next with one.
+        while (o->draw_objects.head == nullptr) {
+          if (--n == 0) break;
+          o = o->next;
+        }
+        if (n == 0) break;
+      } else {
         // A chord tied from the one before already is a later part of a long
         // note written as tied parts: one note for the lyrics.
         if (verses && o->kind == NoteObjectKind::Chord && (o->tie & 1) != 0) v.note_parts.insert(o);
@@ -284,8 +292,6 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
           o->tie |= 1;
           tie_from = nullptr;
         }
-      } else if (o->draw_objects.head == nullptr) {
-        continue;  // no mark, and nothing waits: as most notes
       }
       bool begins = false;
       if (o->draw_objects.head != nullptr) {

@@ -234,15 +234,32 @@ void TextReading::add_rows(std::vector<Waiting>& to, std::string_view text, cons
   continued_ = &to;
   continued_put_ = false;
   continued_from_ = to.size();
-  continued_text_.assign(text);
   continued_like_ = like;
   continues_words_ = false;
-  auto add = [&](std::string_view line) { to.push_back(Waiting{score_text(line), like}); };
+  auto add = [&](std::string_view line) {
+    Waiting& w = to.emplace_back();
+    text_code_.assign(w.text, line);  // as score_text() makes it
+    w.placing = like;
+  };
   const std::string_view whole = trimmed(text);
-  if (whole.size() <= line_chars(like.font)) {  // one line, as most are
+  const bool one_row = whole.size() <= line_chars(like.font);
+  if (one_row) {  // as most are
     if (!whole.empty()) add(whole);
   } else {
     for (std::string_view line : wrap_text(whole, like.font, text_code_.from_utf8)) add(line);
+  }
+  // What a continuation line goes on: a row of the input's own bytes holds
+  // the field's text but the blanks around it, and those before it go
+  // anyway; else the text is kept whole.
+  continued_in_row_ = one_row && !text_code_.from_utf8 && whole.size() <= 255;
+  if (continued_in_row_) {
+    const size_t after = whole.empty() ? text.size() : static_cast<size_t>(whole.data() - text.data()) + whole.size();
+    if (after < text.size())
+      continued_text_.assign(text.substr(after));
+    else
+      continued_text_.clear();
+  } else {
+    continued_text_.assign(text);
   }
   waits_for_note_ = block_waits_ || !next_note_.empty();
 }
@@ -336,8 +353,10 @@ void TextReading::continuation_line(std::string_view line) {
     return;
   }
   // The field's text goes on: its rows are made again.
+  std::string text;
+  if (continued_in_row_ && continued_from_ < to.size()) text = to[continued_from_].text;
+  text += continued_text_;
   to.erase(to.begin() + static_cast<std::ptrdiff_t>(continued_from_), to.end());
-  std::string text = continued_text_;
   if (!text.empty()) text += ' ';
   text.append(more);
   const TextPlacing like = continued_like_;

@@ -271,8 +271,10 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
     for (int16_t n = line.notes->note_objects.count; n > 0; --n, o = o->next) {
       if (!waiting) {
         // Nothing waits: the objects without a mark, as most notes, are
-        // passed over up to the next with one.
-        while (o->draw_objects.head == nullptr) {
+        // passed over up to the next with one (a text alone, as a chord
+        // symbol, is no mark, and makes no rows).
+        while (o->draw_objects.head == nullptr ||
+               (o->draw_objects.count == 1 && o->draw_objects.head->kind == DrawObjectKind::SimpleText)) {
           if (--n == 0) break;
           o = o->next;
         }

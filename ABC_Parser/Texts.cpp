@@ -522,17 +522,14 @@ void TextReading::stack_rows(NoteObject& note) {
   // More than the score file holds on one note: the writer fails there, and
   // there is nothing to lay out.
   if (note.draw_objects.count > 255) return;
-  texts_.clear();
-  for (DrawObject* d = note.draw_objects.head; d != nullptr; d = d->next)
-    if (d->kind == DrawObjectKind::SimpleText) texts_.push_back(d);
-  if (texts_.size() < 2) return;
   std::vector<DrawObject*>& above = above_;
   std::vector<DrawObject*>& below = below_;
   std::vector<DrawObject*>& offset = offset_;
   above.clear();
   below.clear();
   offset.clear();
-  for (DrawObject* d : texts_) {
+  for (DrawObject* d = note.draw_objects.head; d != nullptr; d = d->next) {
+    if (d->kind != DrawObjectKind::SimpleText) continue;
     if (d->place == TextPlace::Above)
       above.push_back(d);
     else if (d->place == TextPlace::Offset)
@@ -540,6 +537,7 @@ void TextReading::stack_rows(NoteObject& note) {
     else
       below.push_back(d);
   }
+  if (above.size() + below.size() + offset.size() < 2) return;
   // Above the staff, from the staff up: by rank, and of one rank the text
   // written last first, so that rows made top down stay so (the list taken
   // backwards, then a stable sort by rank).
@@ -557,19 +555,21 @@ void TextReading::stack_rows(NoteObject& note) {
   bool any_above = false;
   long top = 0;  // the top of the highest row above the staff
   for (DrawObject* d : above) {
+    const int e = em(d->font);
     long y = d->dy;
-    if (any_above) y = std::min(y, top - kGap - (em(d->font) + 3) / 4 - d->row_space);
+    if (any_above) y = std::min(y, top - kGap - (e + 3) / 4 - d->row_space);
     d->dy = clamp16(y);
-    top = static_cast<long>(d->dy) - em(d->font);
+    top = static_cast<long>(d->dy) - e;
     any_above = true;
   }
   bool any_below = false;
   long bottom = 0;  // the bottom of the lowest row below
   for (DrawObject* d : below) {
+    const int e = em(d->font);
     long y = d->dy;
-    if (any_below) y = std::max(y, bottom + kGap + em(d->font) + d->row_space);
+    if (any_below) y = std::max(y, bottom + kGap + e + d->row_space);
     d->dy = clamp16(y);
-    bottom = static_cast<long>(d->dy) + (em(d->font) + 3) / 4;
+    bottom = static_cast<long>(d->dy) + (e + 3) / 4;
     any_below = true;
   }
   // A text at an offset of its own stays there where it shares no row;

@@ -162,8 +162,7 @@ class TextReading {
   TextPlacing continued_like_;
   std::string named_;           // named()'s buffer
   bool continues_words_ = false;
-  std::vector<DrawObject*> texts_;  // stack_rows's lists, kept for their room
-  std::vector<DrawObject*> above_, below_, offset_;
+  std::vector<DrawObject*> above_, below_, offset_;  // stack_rows's lists, kept for their room
 };
 
 }  // namespace brevane

@@ -67,8 +67,8 @@ class MarkReading {
   // `crowded` is given, the notes left with two drawing objects or more
   // join it, in their order (the rows of their texts are made after).
   void resolve_marks(TuneVoice& voice, std::vector<NoteObject*>* crowded = nullptr);
-  // The tune's notes that follow a bar line, sorted for a lookup (by
-  // std::less, as the lyrics look them up); and the next tune's are its own.
+  // The tune's notes that follow a bar line, sorted by std::less (the
+  // lyrics look them up); at the tune's end they are forgotten.
   const std::vector<const NoteObject*>& notes_after_bars();
   void tune_ended() { after_bars_.clear(); }
 

@@ -248,9 +248,10 @@ void TextReading::add_rows(std::vector<Waiting>& to, std::string_view text, cons
   } else {
     for (std::string_view line : wrap_text(whole, like.font, text_code_.from_utf8)) add(line);
   }
-  // What a continuation line goes on: a row of the input's own bytes holds
-  // the field's text but the blanks around it, and those before it go
-  // anyway; else the text is kept whole.
+  // What a continuation line goes on.  Where the field makes one row of the
+  // input's own bytes (as nearly always), that row is its text but for the
+  // blanks around it: only those after it are kept (those before it go when
+  // the text is made again).  Else the whole text is kept.
   continued_in_row_ = one_row && !text_code_.from_utf8 && whole.size() <= 255;
   if (continued_in_row_) {
     const size_t after = whole.empty() ? text.size() : static_cast<size_t>(whole.data() - text.data()) + whole.size();

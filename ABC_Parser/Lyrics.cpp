@@ -79,7 +79,10 @@ std::vector<LyricStep> lyric_steps(std::string_view text) {
 void LyricReading::lyrics_line(TuneVoice* voice, std::string_view value, int line) {
   if (voice == nullptr) return;  // no music line before it
   TuneVoice& v = *voice;
-  if (v.lyrics.empty()) return;
+  if (v.words_place_waits) {  // the first w: line after its music line
+    v.words_place_waits = false;
+    static_cast<LyricPlace&>(v.lyrics.emplace_back()) = v.words_place;
+  }
   std::string text(value);
   std::vector<LyricLine>& verses = v.lyrics.back().verses;
   // A w: line that ends with "\" goes on in the next w: line, in one verse.

@@ -41,10 +41,12 @@ struct LyricPiece {
 struct LyricLine {
   std::vector<LyricPiece> pieces;
 };
-struct LyricBlock {
+struct LyricPlace {
   NoteObject* after = nullptr;
   NoteObject* head = nullptr;
   NoteObject* last = nullptr;
+};
+struct LyricBlock : LyricPlace {
   std::vector<LyricLine> verses;
 };
 

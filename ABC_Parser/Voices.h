@@ -72,6 +72,10 @@ struct TuneVoiceFields {
   int piece_of_line = -1;  // the music line (counted in the tune) its open piece belongs to
   NoteObject* before_piece = nullptr;  // its last object before the music line's first piece
   bool has_verses = false;  // a w: line has given one of its blocks a verse
+  // The notes of its last music line, which become a block of its lyrics
+  // once a w: line follows that line (most lines have none).
+  LyricPlace words_place;
+  bool words_place_waits = false;
   int last_line = 0;     // the input line of its last bar line or note
   bool has_octave = false;  // its definition names octave=
   int16_t own_octave = 0;

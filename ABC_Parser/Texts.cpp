@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "../ScoreData/Inline.h"
 #include "Voices.h"
 
 namespace brevane {
@@ -64,7 +65,9 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trimmed(std::string_view s) {
+// Without the blanks (and carriage returns) around it; a text's every field
+// and row asks, most with nothing to take off.
+BREVANE_INLINE std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (blank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (blank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
   return s;

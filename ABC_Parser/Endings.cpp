@@ -98,6 +98,15 @@ void EndingReading::resolve_endings(TuneVoice& v) {
   for (VoiceLine& line : v.lines) {
     NoteObject* o = line.notes->note_objects.head;
     for (int16_t n = line.notes->note_objects.count; n > 0; --n, o = o->next) {
+      if (open.object == nullptr && runs_on == nullptr) {
+        // No ending is open: the objects up to the next with a drawing
+        // object, which may begin one, are passed over.
+        while (o->draw_objects.head == nullptr) {
+          if (--n == 0) break;
+          o = o->next;
+        }
+        if (n == 0) break;
+      }
       if (o->kind == NoteObjectKind::BarLine) {
         const BarLine b = o->bar_line;
         const bool repeat = b == BarLine::RepeatEnd || b == BarLine::RepeatEndStart;

@@ -29,6 +29,7 @@ void ExtendedReading::tune_ended() {
   for (TuneVoice& v : voices) endings_.resolve_endings(v);
   texts_.put_words(voices);
   crowded_.clear();
+  const std::vector<const NoteObject*>* after_bars = nullptr;  // sorted once, where a voice has words
   for (TuneVoice& v : voices) {
     marks_.resolve_marks(v, &crowded_);
     for (const std::vector<VoiceLine>& overlay : v.overlay_lines) {
@@ -37,8 +38,11 @@ void ExtendedReading::tune_ended() {
         if (line.notes != nullptr) beside.lines.push_back(line);
       marks_.resolve_marks(beside);
     }
-    lyrics_.put_lyrics(v);
+    if (!v.has_verses) continue;
+    if (after_bars == nullptr) after_bars = &marks_.notes_after_bars();
+    lyrics_.put_lyrics(v, *after_bars);
   }
+  marks_.tune_ended();
   texts_.lay_out(crowded_);
   if (systems_before_tune_ > 0) r_.score.restart_bar_count_at_next_system();
   voices_.make_systems();

@@ -2,6 +2,9 @@
 // notes of the music line each follows.
 #include "Lyrics.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "Voices.h"
 
 namespace brevane {
@@ -76,7 +79,10 @@ std::vector<LyricStep> lyric_steps(std::string_view text) {
 void LyricReading::lyrics_line(TuneVoice* voice, std::string_view value, int line) {
   if (voice == nullptr) return;  // no music line before it
   TuneVoice& v = *voice;
-  if (v.lyrics.empty()) return;
+  if (v.words_place_waits) {  // the first w: line after its music line
+    v.words_place_waits = false;
+    static_cast<LyricPlace&>(v.lyrics.emplace_back()) = v.words_place;
+  }
   std::string text(value);
   std::vector<LyricLine>& verses = v.lyrics.back().verses;
   // A w: line that ends with "\" goes on in the next w: line, in one verse.
@@ -91,7 +97,10 @@ void LyricReading::lyrics_line(TuneVoice* voice, std::string_view value, int lin
   verses.back().pieces.push_back(LyricPiece{std::move(text), line});
 }
 
-void LyricReading::put_lyrics(TuneVoice& v) {
+void LyricReading::put_lyrics(TuneVoice& v, const std::vector<const NoteObject*>& after_bars) {
+  auto after_bar = [&after_bars](const NoteObject* o) {
+    return std::binary_search(after_bars.begin(), after_bars.end(), o, std::less<const NoteObject*>());
+  };
   for (const LyricBlock& block : v.lyrics) {
     if (block.verses.empty() || block.last == nullptr) continue;
     // The notes that take a syllable, and the bar lines between them (as
@@ -100,7 +109,7 @@ void LyricReading::put_lyrics(TuneVoice& v) {
     // second note of a tie takes one, as every note does.
     std::vector<NoteObject*> notes;
     for (NoteObject* o = block.after != nullptr ? block.after->next : block.head; o != nullptr; o = o == block.last ? nullptr : o->next) {
-      if (v.after_bar.count(o) != 0) notes.push_back(nullptr);
+      if (after_bar(o)) notes.push_back(nullptr);
       if (o->kind == NoteObjectKind::Chord && !o->is_grace && v.note_parts.count(o) == 0) notes.push_back(o);
     }
     for (size_t verse = 0; verse < block.verses.size(); ++verse) {

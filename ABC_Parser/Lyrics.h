@@ -41,10 +41,12 @@ struct LyricPiece {
 struct LyricLine {
   std::vector<LyricPiece> pieces;
 };
-struct LyricBlock {
+struct LyricPlace {
   NoteObject* after = nullptr;
   NoteObject* head = nullptr;
   NoteObject* last = nullptr;
+};
+struct LyricBlock : LyricPlace {
   std::vector<LyricLine> verses;
 };
 
@@ -61,8 +63,9 @@ class LyricReading {
   // A w: line (`text` after its colon, at line `line` of the input), for the
   // last music line of `voice` (none: no music line before it).
   void lyrics_line(TuneVoice* voice, std::string_view text, int line);
-  // Every verse of the voice on its notes.
-  void put_lyrics(TuneVoice& voice);
+  // Every verse of the voice on its notes; `after_bars` the tune's notes that
+  // follow a bar line, sorted by std::less.
+  void put_lyrics(TuneVoice& voice, const std::vector<const NoteObject*>& after_bars);
 
  private:
   // One w: line of a verse on the notes from `next` on; false where its

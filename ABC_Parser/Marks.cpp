@@ -4,6 +4,7 @@
 #include "Marks.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "Voices.h"
@@ -180,8 +181,7 @@ bool MarkReading::grace_slash(Cursor& cursor, bool in_grace_group) {
   return true;
 }
 
-void MarkReading::note_appended(NoteObject& note) {
-  if (!slashed_) return;
+void MarkReading::slash(NoteObject& note) {
   if (note.kind == NoteObjectKind::Chord && note.is_grace) {
     // Written as an eighth, the acciaccatura's shape: readers take a
     // slashed grace note of another length for another kind of grace note.
@@ -194,7 +194,15 @@ void MarkReading::note_appended(NoteObject& note) {
 
 void MarkReading::tie() { score_.add_draw_object(DrawObjectKind::TieMark); }
 
-void MarkReading::bar_line() { score_.add_draw_object(DrawObjectKind::BarMark); }
+// A bar line has no drawing object of its own: it marks the next note
+// appended, in whatever voice or tune (as a drawing object waiting for it
+// would reach it).
+void MarkReading::bar_line() { after_bar_ = true; }
+
+const std::vector<const NoteObject*>& MarkReading::notes_after_bars() {
+  std::sort(after_bars_.begin(), after_bars_.end(), std::less<const NoteObject*>());
+  return after_bars_;
+}
 
 void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded) {
   NoteObject* tie_from = nullptr;  // the chord a tie waits on
@@ -229,9 +237,6 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
         case DrawObjectKind::ArticulationMark:
           if (o->kind == NoteObjectKind::Chord) o->articulation = d->articulation;
           break;
-        case DrawObjectKind::BarMark:
-          if (verses) v.after_bar.insert(o);  // only the lyrics ask for them
-          break;
         case DrawObjectKind::WedgeEnd:
           if (wedge.object != nullptr) wedge.ending = true;
           break;
@@ -264,7 +269,17 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
   for (VoiceLine& line : v.lines) {
     NoteObject* o = line.notes->note_objects.head;
     for (int16_t n = line.notes->note_objects.count; n > 0; --n, o = o->next) {
-      if (waiting) {
+      if (!waiting) {
+        // Nothing waits: the objects without a mark, as most notes, are
+        // passed over up to the next with one (a text alone, as a chord
+        // symbol, is no mark, and makes no rows).
+        while (o->draw_objects.head == nullptr ||
+               (o->draw_objects.count == 1 && o->draw_objects.head->kind == DrawObjectKind::SimpleText)) {
+          if (--n == 0) break;
+          o = o->next;
+        }
+        if (n == 0) break;
+      } else {
         // A chord tied from the one before already is a later part of a long
         // note written as tied parts: one note for the lyrics.
         if (verses && o->kind == NoteObjectKind::Chord && (o->tie & 1) != 0) v.note_parts.insert(o);
@@ -279,8 +294,6 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
           o->tie |= 1;
           tie_from = nullptr;
         }
-      } else if (o->draw_objects.head == nullptr) {
-        continue;  // no mark, and nothing waits: as most notes
       }
       bool begins = false;
       if (o->draw_objects.head != nullptr) {

@@ -41,8 +41,9 @@ class MarkReading {
   explicit MarkReading(ScoreData& score) : score_(score) {}
 
   // What the events leave for the next note: a decoration's drawing object
-  // or mark, a tie's mark, the mark of the first note after a bar line (for
-  // the lyrics' "|": a full bar's bar line has no object of its own).
+  // or mark, a tie's mark; and a bar line marks the next note appended as
+  // the first after a bar line (for the lyrics' "|": a full bar's bar line
+  // has no object of its own).
   void decoration(std::string_view name);
   // A shorthand letter at the cursor, H, T or L (fermata, trill, accent),
   // read as its decoration; false (nothing read) for any other element.
@@ -54,16 +55,30 @@ class MarkReading {
   // 1) and written as an eighth, as readers take it; "{g}" stays an
   // appoggiatura.  False (nothing read) for any other "/".
   bool grace_slash(Cursor& cursor, bool in_grace_group);
-  void note_appended(NoteObject& note);
+  void note_appended(NoteObject& note) {
+    if (after_bar_) [[unlikely]] {
+      after_bar_ = false;
+      after_bars_.push_back(&note);
+    }
+    if (slashed_) [[unlikely]] slash(note);
+  }
   // Ties, wedges, trill lines and articulations from the marks left on the
   // notes of a voice that has been read; the marks leave the notes.  Where
   // `crowded` is given, the notes left with two drawing objects or more
   // join it, in their order (the rows of their texts are made after).
   void resolve_marks(TuneVoice& voice, std::vector<NoteObject*>* crowded = nullptr);
+  // The tune's notes that follow a bar line, sorted by std::less (the
+  // lyrics look them up); at the tune's end they are forgotten.
+  const std::vector<const NoteObject*>& notes_after_bars();
+  void tune_ended() { after_bars_.clear(); }
 
  private:
+  void slash(NoteObject& note);
+
   ScoreData& score_;
-  bool slashed_ = false;  // the grace group being read is an acciaccatura
+  bool slashed_ = false;    // the grace group being read is an acciaccatura
+  bool after_bar_ = false;  // a bar line waits for the next note
+  std::vector<const NoteObject*> after_bars_;  // the notes after bar lines, as they came
 };
 
 }  // namespace brevane

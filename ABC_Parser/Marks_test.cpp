@@ -127,6 +127,27 @@ TEST(Decorations, TempoTextAndPageTexts) {
   EXPECT_EQ(tempo_text("\"Lento\""), "Lento");
 }
 
+// A bar line marks the first note after it for the words' "|", and
+// leaves nothing on the notes: an element that fails after it (an
+// accidental or a letter without a note) takes no texts off the note before
+// it, in the extended reading as in the plain one.
+TEST(Decorations, ABarLineLeavesTheNotesAsTheyAre) {
+  struct {
+    const char* body;
+    std::string notes;
+  } cases[] = {
+      {"[M:2/4]c \"4\"d |=\ne f", "M2/4 N0/64[" + kX + "] N1/64[\"4\"/2,1,20,-100]\nS120b2 T0 2/4: clef0 N2/64 N3/64"},
+      {"[M:2/4]c \"4\"d | k e f", "M2/4 N0/64[" + kX + "] N1/64[\"4\"/2,1,20,-100] N2/64 N3/64"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tune(c.body).notes(), c.notes) << c.body;
+    EXPECT_EQ(Tune(c.body, false).notes(), c.notes) << c.body << " (plain)";
+  }
+  // The "|" of the words moves on to the note after the bar line, past the
+  // element that failed there.
+  EXPECT_EQ(Tune("[M:2/4]c d | k e f\nw: one | two").notes(), "M2/4 N0/64'one[" + kX + "] N1/64 N2/64'two N3/64");
+}
+
 // The marks room alone, as the events tell it: each decoration's drawing
 // object or mark waits for the next note; once the voice is read, the pass
 // over its notes makes the tie and the wedge's span of them and takes its

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "../ScoreData/Inline.h"
 #include "Voices.h"
 
 namespace brevane {
@@ -64,7 +65,9 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trimmed(std::string_view s) {
+// Without the blanks (and carriage returns) around it; a text's every field
+// and row asks, most with nothing to take off.
+BREVANE_INLINE std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (blank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (blank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
   return s;
@@ -234,15 +237,33 @@ void TextReading::add_rows(std::vector<Waiting>& to, std::string_view text, cons
   continued_ = &to;
   continued_put_ = false;
   continued_from_ = to.size();
-  continued_text_.assign(text);
   continued_like_ = like;
   continues_words_ = false;
-  auto add = [&](std::string_view line) { to.push_back(Waiting{score_text(line), like}); };
+  auto add = [&](std::string_view line) {
+    Waiting& w = to.emplace_back();
+    text_code_.assign(w.text, line);  // as score_text() makes it
+    w.placing = like;
+  };
   const std::string_view whole = trimmed(text);
-  if (whole.size() <= line_chars(like.font)) {  // one line, as most are
+  const bool one_row = whole.size() <= line_chars(like.font);
+  if (one_row) {  // as most are
     if (!whole.empty()) add(whole);
   } else {
     for (std::string_view line : wrap_text(whole, like.font, text_code_.from_utf8)) add(line);
+  }
+  // What a continuation line goes on.  Where the field makes one row of the
+  // input's own bytes (as nearly always), that row is its text but for the
+  // blanks around it: only those after it are kept (those before it go when
+  // the text is made again).  Else the whole text is kept.
+  continued_in_row_ = one_row && !text_code_.from_utf8 && whole.size() <= 255;
+  if (continued_in_row_) {
+    const size_t after = whole.empty() ? text.size() : static_cast<size_t>(whole.data() - text.data()) + whole.size();
+    if (after < text.size())
+      continued_text_.assign(text.substr(after));
+    else
+      continued_text_.clear();
+  } else {
+    continued_text_.assign(text);
   }
   waits_for_note_ = block_waits_ || !next_note_.empty();
 }
@@ -336,8 +357,10 @@ void TextReading::continuation_line(std::string_view line) {
     return;
   }
   // The field's text goes on: its rows are made again.
+  std::string text;
+  if (continued_in_row_ && continued_from_ < to.size()) text = to[continued_from_].text;
+  text += continued_text_;
   to.erase(to.begin() + static_cast<std::ptrdiff_t>(continued_from_), to.end());
-  std::string text = continued_text_;
   if (!text.empty()) text += ' ';
   text.append(more);
   const TextPlacing like = continued_like_;
@@ -503,17 +526,14 @@ void TextReading::stack_rows(NoteObject& note) {
   // More than the score file holds on one note: the writer fails there, and
   // there is nothing to lay out.
   if (note.draw_objects.count > 255) return;
-  texts_.clear();
-  for (DrawObject* d = note.draw_objects.head; d != nullptr; d = d->next)
-    if (d->kind == DrawObjectKind::SimpleText) texts_.push_back(d);
-  if (texts_.size() < 2) return;
   std::vector<DrawObject*>& above = above_;
   std::vector<DrawObject*>& below = below_;
   std::vector<DrawObject*>& offset = offset_;
   above.clear();
   below.clear();
   offset.clear();
-  for (DrawObject* d : texts_) {
+  for (DrawObject* d = note.draw_objects.head; d != nullptr; d = d->next) {
+    if (d->kind != DrawObjectKind::SimpleText) continue;
     if (d->place == TextPlace::Above)
       above.push_back(d);
     else if (d->place == TextPlace::Offset)
@@ -521,6 +541,7 @@ void TextReading::stack_rows(NoteObject& note) {
     else
       below.push_back(d);
   }
+  if (above.size() + below.size() + offset.size() < 2) return;
   // Above the staff, from the staff up: by rank, and of one rank the text
   // written last first, so that rows made top down stay so (the list taken
   // backwards, then a stable sort by rank).
@@ -538,19 +559,21 @@ void TextReading::stack_rows(NoteObject& note) {
   bool any_above = false;
   long top = 0;  // the top of the highest row above the staff
   for (DrawObject* d : above) {
+    const int e = em(d->font);
     long y = d->dy;
-    if (any_above) y = std::min(y, top - kGap - (em(d->font) + 3) / 4 - d->row_space);
+    if (any_above) y = std::min(y, top - kGap - (e + 3) / 4 - d->row_space);
     d->dy = clamp16(y);
-    top = static_cast<long>(d->dy) - em(d->font);
+    top = static_cast<long>(d->dy) - e;
     any_above = true;
   }
   bool any_below = false;
   long bottom = 0;  // the bottom of the lowest row below
   for (DrawObject* d : below) {
+    const int e = em(d->font);
     long y = d->dy;
-    if (any_below) y = std::max(y, bottom + kGap + em(d->font) + d->row_space);
+    if (any_below) y = std::max(y, bottom + kGap + e + d->row_space);
     d->dy = clamp16(y);
-    bottom = static_cast<long>(d->dy) + (em(d->font) + 3) / 4;
+    bottom = static_cast<long>(d->dy) + (e + 3) / 4;
     any_below = true;
   }
   // A text at an offset of its own stays there where it shares no row;

@@ -155,12 +155,14 @@ class TextReading {
   std::vector<Waiting>* continued_ = nullptr;
   size_t continued_from_ = 0;
   bool continued_put_ = false;  // its rows have gone to their note
-  std::string continued_text_;  // the field's text so far, as the input has it
+  // The field's text so far, as the input has it: where continued_in_row_,
+  // its row at continued_from_ and then this (the blanks after it).
+  std::string continued_text_;
+  bool continued_in_row_ = false;
   TextPlacing continued_like_;
   std::string named_;           // named()'s buffer
   bool continues_words_ = false;
-  std::vector<DrawObject*> texts_;  // stack_rows's lists, kept for their room
-  std::vector<DrawObject*> above_, below_, offset_;
+  std::vector<DrawObject*> above_, below_, offset_;  // stack_rows's lists, kept for their room
 };
 
 }  // namespace brevane

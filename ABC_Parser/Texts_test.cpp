@@ -107,6 +107,35 @@ TEST(TextRoom, TitleBlockRowsAndBodyTexts) {
             (std::vector<std::string>{"A@12,2,0,-150", "Second part@11,0,0,-150", "B@12,2,0,-150", "C@12,2,0,-150"}));
 }
 
+// A continuation line goes on its field's text as the input has it: the
+// blanks after the value stay between the two, and the rows are made again
+// (wrapped where the text grows long, in the score's code page).
+TEST(TextRoom, ContinuationLinesGoOnTheFieldAsWritten) {
+  const std::string long_line(100, 'x');
+  struct {
+    bool utf8;
+    char letter;
+    std::string value;
+    std::vector<std::string> more;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {false, 'X', "7 \t", {"b"}, {"X:7 \t b@2,0,-300,-150"}},
+      {false, 'X', "7", {"b", "c"}, {"X:7 b c@2,0,-300,-150"}},
+      {false, 'H', long_line, {"yy"}, {"History:@5,0,-300,-250", long_line + " yy@5,0,-300,-250"}},
+      {true, 'T', "Caf\xc3\xa9 ", {"au lait"}, {"Caf\xe9 au lait@10,1,1100,-450"}},
+  };
+  for (const auto& c : cases) {
+    ScoreData score;
+    const TextCode code{c.utf8};
+    TextReading texts(score, code);
+    texts.tune_started();
+    texts.field(c.letter, c.value, false, false, false);
+    for (const std::string& m : c.more) texts.continuation_line(m);
+    texts.note_appended(note(false));
+    EXPECT_EQ(pending_texts(score), c.rows) << c.value;
+  }
+}
+
 // Annotations: the prefix places them and goes; a chord symbol has none.
 TEST(TextRoom, AnnotationPrefixes) {
   ScoreData score;

@@ -255,7 +255,6 @@ void TuneVoice::start_again() {
   short_name.clear();
   lines.clear();
   lyrics.clear();
-  after_bar.clear();
   note_parts.clear();
   bar_ends.clear();
   overlays.clear();
@@ -632,12 +631,11 @@ void VoiceReading::end_music_line() {
     TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
     if (!v.lines.empty() && v.piece_of_line == tv.music_lines) {
       if (r_.carried.bar.filled > 0) v.last_line = r_.cursor.line_number();
-      LyricBlock block;
-      block.after = v.before_piece;
-      block.head = v.lines[v.piece_line].notes->note_objects.head;
-      block.last = v.lines.back().notes->note_objects.tail;
-      if (block.last != block.after) {
-        v.lyrics.push_back(std::move(block));
+      const LyricPlace place{v.before_piece, v.lines[v.piece_line].notes->note_objects.head,
+                             v.lines.back().notes->note_objects.tail};
+      if (place.last != place.after) {
+        v.words_place = place;
+        v.words_place_waits = true;
         tv.lyrics_voice = tv.current;
       }
     }

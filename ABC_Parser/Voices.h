@@ -72,6 +72,10 @@ struct TuneVoiceFields {
   int piece_of_line = -1;  // the music line (counted in the tune) its open piece belongs to
   NoteObject* before_piece = nullptr;  // its last object before the music line's first piece
   bool has_verses = false;  // a w: line has given one of its blocks a verse
+  // The notes of its last music line, which become a block of its lyrics
+  // once a w: line follows that line (most lines have none).
+  LyricPlace words_place;
+  bool words_place_waits = false;
   int last_line = 0;     // the input line of its last bar line or note
   bool has_octave = false;  // its definition names octave=
   int16_t own_octave = 0;
@@ -92,7 +96,6 @@ struct TuneVoice : TuneVoiceFields {
   std::string short_name;  // subname=, snm= or sname=
   std::vector<VoiceLine> lines;
   std::vector<LyricBlock> lyrics;
-  std::unordered_set<const NoteObject*> after_bar;  // the objects after its bar lines (from the bar marks)
   std::unordered_set<const NoteObject*> note_parts;  // the parts after the first of notes written as tied parts (for the lyrics)
   // Its bars: the last object of each (at its bar line).
   std::vector<const NoteObject*> bar_ends;

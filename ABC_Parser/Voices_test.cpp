@@ -325,7 +325,6 @@ TEST(Voices, AVoiceOfTheTuneBeforeIsMadeNew) {
   v.bar_count = 4;
   for (int i = 0; i < 5; ++i) v.lines.emplace_back();
   v.lyrics.emplace_back();
-  v.after_bar.insert(nullptr);
   v.note_parts.insert(nullptr);
   v.bar_ends.push_back(nullptr);
   v.overlays.emplace_back();
@@ -355,7 +354,7 @@ TEST(Voices, AVoiceOfTheTuneBeforeIsMadeNew) {
   EXPECT_EQ(again.key_before, fresh.key_before);
   EXPECT_EQ(again.piece_line, fresh.piece_line);
   EXPECT_EQ(again.bar_count, fresh.bar_count);
-  EXPECT_TRUE(again.lines.empty() && again.lyrics.empty() && again.after_bar.empty() && again.note_parts.empty() &&
+  EXPECT_TRUE(again.lines.empty() && again.lyrics.empty() && again.note_parts.empty() &&
               again.bar_ends.empty() && again.overlays.empty() && again.overlay_lines.empty() &&
               again.bar_system.empty());
   EXPECT_GE(again.lines.capacity(), 5u);

@@ -38,8 +38,7 @@ enum class DrawObjectKind : uint8_t {
   // the note a wedge or trill line ends on, an articulation for it.  They
   // are resolved before the tune's systems are made and never written.
   TieMark = 200, WedgeEnd = 201, TrillEnd = 202, ArticulationMark = 203,
-  BarMark = 204,  // on the first note after a bar line, for the lyrics' "|"
-  Dropped = 205   // a wedge or trill line over no note, to be taken off its note
+  Dropped = 205  // a wedge or trill line over no note, to be taken off its note
 };
 
 enum class BarLine : uint8_t { Single = 0, Double = 1, End = 2, RepeatEnd = 3, RepeatStart = 4, RepeatEndStart = 5 };

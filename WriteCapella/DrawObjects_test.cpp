@@ -379,6 +379,21 @@ TEST(DrawObjectArray, ExactlyTwoHundredFiftyFiveObjects) {
   EXPECT_EQ(d.t.bytes().substr(0, 2), "FF");
 }
 
+TEST(DrawObjectArray, AFailingObjectLeavesTheObjectsBeforeItAndItsOwnBytes) {
+  Drawn d;
+  DrawObject* text = d.add(DrawObjectKind::SimpleText);
+  text->text = "Hi";
+  text->font = Font::Times12;
+  d.add(DrawObjectKind::TupletBracket)->tuplet_number = 256;
+  d.t.w.write_font(Font::Times12);
+  d.t.sink.take();
+  NoteObject* o = d.note();
+  EXPECT_EQ(reason_of([&] { d.t.w.write_draw_objects(o); }), "tuplet bracket number 256 is too large (at most 255)");
+  EXPECT_EQ(d.t.bytes(),
+            "02 03 00 00 00 3E 00 00 E0 00 00 00 01 02 48 69 "
+            "0D 00 00 00 3E 00 FF E0 FB 80 6A FF 00 80 6A FF 00 01 00");
+}
+
 TEST(DrawObjectArray, AnyOtherKindCannotBeWritten) {
   Drawn d;
   d.add(DrawObjectKind::TupletBracket)->tuplet_number = 3;

@@ -100,13 +100,19 @@ inline void put_point(ByteSink& out, int16_t x, int16_t y, const char* what = "p
 class Record {
  public:
   BREVANE_INLINE Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)) {}
-  BREVANE_INLINE ~Record() { out_.commit(p_); }
+  BREVANE_INLINE ~Record() {
+    if (p_ != nullptr) out_.commit(p_);
+  }
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
 
   // Hands what was stored to the sink, so that something else may write to
-  // it; resume() reserves room again.
-  BREVANE_INLINE void suspend() { out_.commit(p_); }
+  // it; resume() reserves room again.  A failure of that other writer ends
+  // the record with the sink as that writer left it.
+  BREVANE_INLINE void suspend() {
+    out_.commit(p_);
+    p_ = nullptr;
+  }
   BREVANE_INLINE void resume(size_t room) { p_ = out_.reserve(room); }
 
   BREVANE_INLINE void byte(uint8_t b) { *p_++ = static_cast<char>(b); }

@@ -245,6 +245,44 @@ TEST(Chord, TupletByteComesBeforeTheDrawingObjects) {
   EXPECT_EQ(t.bytes(), "01 00 00 63 03 02 " + kSlurLow1 + " " + kBracket3 + " 00 01 05 10");
 }
 
+TEST(NoteObject, AFailingDrawingObjectLeavesTheBytesBeforeIt) {
+  // A plain note, a note in a tuplet and a rest, each with a slur and a
+  // bracket whose number does not fit its byte: everything up to that byte
+  // is in the sink, alone and as a voice's object.
+  const std::string kFailingBracket = "0D 00 00 00 3E 00 FF E0 FB 80 6A FF 00 80 6A FF 00 01 00";
+  struct Case {
+    bool rest;
+    int16_t tuplet;
+    const char* head;
+  } cases[] = {{false, 0, "01 00 00 42 02 "}, {false, 3, "01 00 00 62 03 02 "}, {true, 0, "00 00 00 42 02 "}};
+  for (const Case& c : cases) {
+    for (bool in_voice : {false, true}) {
+      Writer t;
+      t.score.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
+      t.score.add_draw_object(DrawObjectKind::TupletBracket).tuplet_number = 256;
+      if (c.rest)
+        t.score.add_rest(64);
+      else
+        t.score.add_chord(one_note(), 64, false);
+      NoteObject* o = t.score.last_note_object();
+      t.score.attach_pending_draw_objects(o);
+      o->tuplet = c.tuplet;
+      t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+      t.sink.take();
+      const std::string reason = reason_of([&] {
+        if (in_voice)
+          t.w.write_voice(t.score.current_voice());
+        else
+          t.w.write_note_object(o);
+      });
+      EXPECT_EQ(reason, "tuplet bracket number 256 is too large (at most 255)");
+      EXPECT_EQ(t.bytes(), (in_voice ? "43 0A 01 01 00 00 01 " : "") + std::string(c.head) + kSlurLow1 + " " +
+                               kFailingBracket)
+          << c.head << in_voice;
+    }
+  }
+}
+
 TEST(Rest, RestWithATextAndInATuplet) {
   Writer t;
   t.w.write_font(Font::Times12);  // font 1, as after the score layout block

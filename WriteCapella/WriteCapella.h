@@ -22,6 +22,15 @@
 
 namespace brevane {
 
+// Calls `write` for the first `count` nodes from the head along `next`.  The
+// `next` of the last node is read but never followed, and no `next` is
+// tested for nil.
+template <typename T, typename F>
+BREVANE_INLINE void for_each_counted(const Queue<T>& q, F write) {
+  const T* node = q.head;
+  for (int n = q.count; n > 0; --n, node = node->next) write(node);
+}
+
 // Which fonts the file has defined so far: a font gets the next number at
 // its first use, when its record is written; later uses write the number.
 class FontTable {
@@ -101,7 +110,7 @@ class ScoreWriter {
   void write_bar_line(BarLine kind);
   void write_key_signature(int16_t key);
   void write_clef(Clef clef);
-  void write_note_object(const NoteObject* o);
+  [[gnu::noinline]] void write_note_object(const NoteObject* o);
 
   // The score file.
   void write_score_layout(const Score& score);
@@ -112,7 +121,9 @@ class ScoreWriter {
   void write_settings(const Score& score);
   void write_system(const System* s);
   void write_staff(const Staff* s);
-  void write_voice(const Voice* v);
+  // Out of line: the loop over the note objects keeps its pointers in
+  // registers.
+  [[gnu::noinline]] void write_voice(const Voice* v);
 
   const FontTable& fonts() const { return fonts_; }
 
@@ -124,6 +135,19 @@ class ScoreWriter {
     void overflow(size_t) override;
     void write_through(const char*, size_t) override;
   };
+
+  // A plain note (see NoteObjects.cpp) into a record with room for its
+  // eight bytes, its drawing objects asking for their own; false, with
+  // nothing written, for any other note object.
+  bool put_plain_note(Record& r, const NoteObject* o);
+
+  // The most bytes a text takes: head, position and alignment (15), a font
+  // met before (1), the text.  A font's first use is written apart.
+  static constexpr size_t kTextRoom = 15 + 1 + kMaxStringLength + 3;
+  // write_text into a record that has room for it, and write_draw_objects
+  // into one that has room for the count (DrawObjects.h).
+  void put_text(Record& r, std::string_view text, Font font, int16_t align, int16_t dx, int16_t dy);
+  void put_draw_objects(Record& r, const NoteObject* o);
 
   // The most bytes a font takes (a font record with its name).
   static constexpr size_t kFontRoom = 64;

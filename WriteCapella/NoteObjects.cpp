@@ -293,11 +293,28 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   return true;
 }
 
+BREVANE_INLINE bool ScoreWriter::put_staff_sign(Record& r, const NoteObject* o) {
+  const NoteObjectKind kind = o->kind;
+  if (kind != NoteObjectKind::Clef && kind != NoteObjectKind::KeySignature && kind != NoteObjectKind::BarLine)
+    return false;
+  // Its kind, two bytes 0 and its own byte.
+  r.byte(number_of(kind));
+  r.byte(0);
+  r.byte(0);
+  if (kind == NoteObjectKind::Clef)
+    r.byte(o->clef);  // the file's own code
+  else if (kind == NoteObjectKind::KeySignature)
+    r.byte(narrow_to_byte(o->key_signature, "key signature"));
+  else
+    r.byte(number_of(o->bar_line));
+  return true;
+}
+
 void ScoreWriter::write_note_object(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
   // A plain note, with or without drawing objects, takes the straight path;
   // its bytes are the same as the general path below writes for it.
-  if (put_plain_note(r, o)) return;
+  if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
   r.byte(number_of(o->kind));
   r.byte(0);
   auto draw = [this](const NoteObject* d) { write_draw_objects(d); };
@@ -311,13 +328,9 @@ void ScoreWriter::write_note_object(const NoteObject* o) {
       put_chord_part(r, o, [this](const Syllable* s) { write_verses(s); });
       return;
     case NoteObjectKind::Clef:
-      r.byte(0);
-      r.byte(o->clef);  // the file's own code
-      return;
     case NoteObjectKind::KeySignature:
-      r.byte(0);
-      r.byte(narrow_to_byte(o->key_signature, "key signature"));
-      return;
+    case NoteObjectKind::BarLine:
+      return;  // written by put_staff_sign above: not reached
     case NoteObjectKind::Meter:
       r.byte(0);
       try {
@@ -326,10 +339,6 @@ void ScoreWriter::write_note_object(const NoteObject* o) {
         place(e, o);
         throw;
       }
-      return;
-    case NoteObjectKind::BarLine:
-      r.byte(0);
-      r.byte(number_of(o->bar_line));
       return;
     case NoteObjectKind::Slur:
       break;
@@ -349,10 +358,11 @@ void ScoreWriter::write_voice(const Voice* v) {
   r.byte(0);
   r.uinteger(v->note_objects.count);
   // The note objects follow through the same pointer, with room for one
-  // asked before each; those that are not plain notes are written apart.
+  // asked before each; the plain notes and the staff signs of one byte are
+  // written here, the others apart.
   for_each_counted(v->note_objects, [&](const NoteObject* o) {
     r.make_room(kNoteRoom);
-    if (put_plain_note(r, o)) return;
+    if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
     r.suspend();
     write_note_object(o);
     r.resume(kNoteRoom);

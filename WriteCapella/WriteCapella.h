@@ -140,6 +140,9 @@ class ScoreWriter {
   // eight bytes, its drawing objects asking for their own; false, with
   // nothing written, for any other note object.
   bool put_plain_note(Record& r, const NoteObject* o);
+  // The same for a clef, key signature or bar line, into room for its four
+  // bytes.
+  bool put_staff_sign(Record& r, const NoteObject* o);
 
   // The most bytes a text takes: head, position and alignment (15), a font
   // met before (1), the text.  A font's first use is written apart.

@@ -24,14 +24,15 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
   draw_object_head(r, DrawObjectKind::SimpleText, kDrawObjectWord);
   // Most texts sit near their note, in a font met before, and are short:
   // their position, alignment, font number and length are a byte each,
-  // stored at once.  The rest take the value encodings one by one.
+  // after one test.  The rest take the value encodings one by one.
   const int16_t font_number = known_font(font) ? fonts_.number(font) : 0;
   if (is_one_byte_integer(dx) && is_one_byte_integer(dy) && static_cast<uint16_t>(align) <= 255 && font_number > 0 &&
       text.size() < 254) {
-    r.some_bytes(uint64_t{static_cast<uint8_t>(dx)} | uint64_t{static_cast<uint8_t>(dy)} << 8 |
-                     uint64_t{static_cast<uint8_t>(align)} << 16 | uint64_t{static_cast<uint8_t>(font_number)} << 24 |
-                     uint64_t{text.size()} << 32,
-                 5);
+    r.byte(static_cast<uint8_t>(dx));
+    r.byte(static_cast<uint8_t>(dy));
+    r.byte(static_cast<uint8_t>(align));
+    r.byte(static_cast<uint8_t>(font_number));
+    r.byte(static_cast<uint8_t>(text.size()));
     r.raw(text);
     return;
   }

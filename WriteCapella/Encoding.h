@@ -136,19 +136,17 @@ class Record {
     std::memcpy(p_, &bytes, 8);
     p_ += 8;
   }
-  // The low `n` bytes of `bytes` (n at most 8), stored as one word: needs
-  // room for eight.
-  BREVANE_INLINE void some_bytes(uint64_t bytes, size_t n) {
-    std::memcpy(p_, &bytes, 8);
-    p_ += n;
-  }
   // The bytes of `s` as they are, nothing before them.  Most are a few
   // bytes (a chord name over a note), copied without a call: from both ends
   // at once, the two copies overlapping where `s` is shorter than both.
   BREVANE_INLINE void raw(std::string_view s) {
     const size_t n = s.size();
     const char* from = s.data();
-    if (n >= 4 && n <= 16) {
+    if (n - 1 < 3) {  // 1 to 3 bytes: the first one, the middle one and the last one
+      p_[0] = from[0];
+      p_[n / 2] = from[n / 2];
+      p_[n - 1] = from[n - 1];
+    } else if (n - 4 < 13) {  // 4 to 16
       if (n >= 8) {
         copy_at(0, from, 8);
         copy_at(n - 8, from + n - 8, 8);
@@ -156,10 +154,6 @@ class Record {
         copy_at(0, from, 4);
         copy_at(n - 4, from + n - 4, 4);
       }
-    } else if (n > 0 && n < 4) {  // the first byte, the middle one and the last one
-      p_[0] = from[0];
-      p_[n / 2] = from[n / 2];
-      p_[n - 1] = from[n - 1];
     } else if (n > 16) {
       std::memcpy(p_, from, n);
     }

@@ -493,6 +493,17 @@ TEST(Meter, NumeratorThenOnePlusTheLogOfTheDenominator) {
   EXPECT_EQ(meter(4, 4, true), "04 00 00 04 83");
 }
 
+TEST(Meter, EveryDenominatorGivesOnePlusTheHalvingsDownToOne) {
+  for (int q = -40; q <= 32767; q += q < 300 ? 1 : 61) {
+    int code = 1;
+    for (int d = q; d > 1; d /= 2) ++code;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "04 00 00 03 %02X", code);
+    ASSERT_EQ(meter(3, static_cast<int16_t>(q), false), expected) << "denominator " << q;
+  }
+  EXPECT_EQ(meter(3, 32767, true), "04 00 00 03 8F");
+}
+
 TEST(Meter, NumeratorOutsideAByteFails) {
   Writer t;
   t.score.add_meter(300, 4, false);

@@ -12,6 +12,7 @@
 // walked along `next` until nil, its count byte being the queue's count.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -173,9 +174,9 @@ class ScoreWriter {
   }
   static BREVANE_INLINE void put_meter(Record& r, int16_t numerator, int16_t denominator, bool alla_breve) {
     r.byte(narrow_to_byte(numerator, "meter numerator"));
-    // The denominator as the number of halvings down to 1, plus one.
-    int code = 1;
-    for (int d = denominator; d > 1; d /= 2) ++code;
+    // The denominator as the number of halvings down to 1, plus one: the
+    // width of its binary form.
+    int code = denominator > 1 ? std::bit_width(static_cast<uint16_t>(denominator)) : 1;
     if (alla_breve) code += 128;
     r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }

@@ -122,9 +122,7 @@ class ScoreWriter {
   void write_settings(const Score& score);
   void write_system(const System* s);
   void write_staff(const Staff* s);
-  // Out of line: the loop over the note objects keeps its pointers in
-  // registers.
-  [[gnu::noinline]] void write_voice(const Voice* v);
+  void write_voice(const Voice* v);
 
   const FontTable& fonts() const { return fonts_; }
 

@@ -277,10 +277,10 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
     return false;
   const auto draw_count = static_cast<int16_t>(first);
   const uint32_t head = kLengthTable.plain_note_head[o->length];
-  if (draw_count < 0) return false;
   if (draw_count == 0) {
     r.four_bytes(head);
   } else {
+    if (draw_count < 0) return false;
     r.four_bytes(head | kDrawnHead);
     put_draw_objects(r, o);
     r.make_room(4);

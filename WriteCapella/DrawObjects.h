@@ -25,7 +25,7 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
   // Most texts sit near their note, in a font met before, and are short:
   // their position, alignment, font number and length are a byte each,
   // after one test.  The rest take the value encodings one by one.
-  const int16_t font_number = known_font(font) ? fonts_.number(font) : 0;
+  const int16_t font_number = fonts_.number(font);
   if (is_one_byte_integer(dx) && is_one_byte_integer(dy) && static_cast<uint16_t>(align) <= 255 && font_number > 0 &&
       text.size() < 254) {
     r.byte(static_cast<uint8_t>(dx));

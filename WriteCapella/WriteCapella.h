@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "../ScoreData/ByteSink.h"
 #include "../ScoreData/Failure.h"
@@ -36,8 +37,9 @@ BREVANE_INLINE void for_each_counted(const Queue<T>& q, F write) {
 // its first use, when its record is written; later uses write the number.
 class FontTable {
  public:
-  // The font's number in the file, 0 while it has none.
-  int16_t number(Font f) const { return numbers_[static_cast<int>(f)]; }
+  // The font's number in the file, 0 while it has none; 0 for a value that
+  // names no font, which is never defined.
+  int16_t number(Font f) const { return numbers_[number_of(f)]; }
   int16_t count() const { return count_; }
   // Gives `f` the next number.
   int16_t define(Font f) {
@@ -47,7 +49,9 @@ class FontTable {
   }
 
  private:
-  int16_t numbers_[kFontCount] = {};
+  // A slot for every value a Font can hold, so that number() needs no test.
+  static_assert(std::is_same_v<std::underlying_type_t<Font>, uint8_t>, "a font is one byte");
+  int16_t numbers_[256] = {};
   int16_t count_ = 0;
 };
 
@@ -162,7 +166,7 @@ class ScoreWriter {
   // The same for a font met before (one byte), inline; a font's first use is
   // written by write_font, after which `room` bytes are reserved again.
   BREVANE_INLINE void put_font(Record& r, Font font, size_t room) {
-    if (known_font(font) && fonts_.number(font) > 0) {
+    if (fonts_.number(font) > 0) {
       r.byte(narrow_to_byte(fonts_.number(font), "font number"));
       return;
     }

@@ -295,6 +295,16 @@ TEST(TextRecord, AlignmentOutsideAByteFailsAfterThePoint) {
   EXPECT_EQ(t.bytes(), "03 00 00 00 3E 00 00 E0 05 FB");
 }
 
+TEST(TextRecord, AValueThatNamesNoFontFailsAfterTheAlignment) {
+  for (int f : {kFontCount, 200, 255}) {
+    Writer t;
+    EXPECT_EQ(reason_of([&] { t.w.write_text("x", static_cast<Font>(f), 1, 5, -5); }),
+              "cannot write font " + std::to_string(f));
+    EXPECT_EQ(t.bytes(), "03 00 00 00 3E 00 00 E0 05 FB 01");
+    EXPECT_EQ(t.w.fonts().count(), 0);
+  }
+}
+
 TEST(TextRecord, OffsetOutsideTheCompactRangeFailsAfterThe7F) {
   Writer t;
   EXPECT_EQ(reason_of([&] { t.w.write_text("x", Font::Times12, 0, 3, -32767); }),

@@ -120,9 +120,10 @@ class Record {
     end_ = out_.room_end();
   }
   // Room for `room` more bytes (at most ByteSink::kMaxReserve), for the
-  // next record of a run.
+  // next record of a run.  The addresses are compared as numbers: the
+  // pointer `room` bytes on may lie beyond the sink's buffer.
   BREVANE_INLINE void make_room(size_t room) {
-    if (static_cast<size_t>(end_ - p_) >= room) [[likely]]
+    if (reinterpret_cast<uintptr_t>(p_) + room <= reinterpret_cast<uintptr_t>(end_)) [[likely]]
       return;
     out_.commit(p_);
     resume(room);

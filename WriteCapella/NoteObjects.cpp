@@ -230,9 +230,10 @@ void ScoreWriter::write_clef(Clef clef) {
 
 namespace {
 
-// A chord is a plain note when it has one note and no grace, tuplet,
-// drawing object, beam, articulation, tremolo, tie or syllable, and its
-// length has a duration code: most objects of a voice are.  The fields that
+// A chord is a plain note when it has one note and no grace, tuplet, beam,
+// articulation, tremolo, tie or syllable, and its length has a duration
+// code: most objects of a voice are.  Its drawing objects, where it has
+// any, come between its first four bytes and its last four.  The fields that
 // tell it lie side by side in two runs of eight bytes, the first from the
 // drawing-object count to the count of notes, the second from the length
 // to the tie, so that a load of each run and a comparison test them all.

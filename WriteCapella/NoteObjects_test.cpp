@@ -245,6 +245,45 @@ TEST(Chord, TupletByteComesBeforeTheDrawingObjects) {
   EXPECT_EQ(t.bytes(), "01 00 00 63 03 02 " + kSlurLow1 + " " + kBracket3 + " 00 01 05 10");
 }
 
+TEST(Chord, APlainNoteHasItsDrawingObjectsBetweenItsHeadAndItsNote) {
+  // A quarter and a dotted eighth with a text, a slur and a text, none; and
+  // a negative count, which announces none: alone and as a voice's objects.
+  const std::string kTextHi = "03 00 00 00 3E 00 00 E0 00 00 00 01 02 48 69";
+  struct Case {
+    int16_t length;
+    int texts_and_slurs;  // 1: a text; 2: a slur and a text
+    int16_t count;        // the count as it stands, where not the list's
+    std::string hex;
+  } cases[] = {
+      {64, 0, 0, "01 00 00 02 00 01 05 10"},
+      {64, 1, 1, "01 00 00 42 01 " + kTextHi + " 00 01 05 10"},
+      {48, 2, 2, "01 00 01 43 02 " + kSlurLow1 + " " + kTextHi + " 00 01 05 10"},
+      {48, 1, -1, "01 00 01 03 00 01 05 10"},
+  };
+  for (const Case& c : cases) {
+    for (bool in_voice : {false, true}) {
+      Writer t;
+      if (c.texts_and_slurs == 2) t.score.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
+      if (c.texts_and_slurs >= 1) {
+        DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
+        text.text = "Hi";
+        text.font = Font::Times12;
+      }
+      t.score.add_chord(one_note(), c.length, false);
+      NoteObject* o = t.score.last_note_object();
+      t.score.attach_pending_draw_objects(o);
+      o->draw_objects.count = c.count;
+      t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+      t.sink.take();
+      if (in_voice)
+        t.w.write_voice(t.score.current_voice());
+      else
+        t.w.write_note_object(o);
+      EXPECT_EQ(t.bytes(), (in_voice ? "43 0A 01 01 00 00 01 " : "") + c.hex) << c.hex << in_voice;
+    }
+  }
+}
+
 TEST(NoteObject, AFailingDrawingObjectLeavesTheBytesBeforeIt) {
   // A plain note, a note in a tuplet and a rest, each with a slur and a
   // bracket whose number does not fit its byte: everything up to that byte

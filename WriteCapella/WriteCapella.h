@@ -115,7 +115,7 @@ class ScoreWriter {
   void write_bar_line(BarLine kind);
   void write_key_signature(int16_t key);
   void write_clef(Clef clef);
-  [[gnu::noinline]] void write_note_object(const NoteObject* o);
+  void write_note_object(const NoteObject* o);
 
   // The score file.
   void write_score_layout(const Score& score);

@@ -51,6 +51,9 @@ class ByteSink {
     if (static_cast<size_t>(end_ - pos_) < n) overflow(n);
     return pos_;
   }
+  // Where the room that reserve() made ends: a caller may go on storing up
+  // to there, after as many records as fit, before it commits.
+  char* room_end() const { return end_; }
   void commit(char* end) { pos_ = end; }
 
   // Hands buffered bytes on to their destination (a no-op for memory).

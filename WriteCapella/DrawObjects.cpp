@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../ScoreData/Failure.h"
-#include "WriteCapella.h"
+#include "DrawObjects.h"
 
 namespace brevane {
 
@@ -33,8 +33,6 @@ constexpr FontProperties kFonts[kFontCount] = {
     {"Arial", 0},            // SubtitleBold
     {"Arial", 0},            // LabelBold
 };
-
-constexpr uint16_t kDrawObjectWord = 57344;  // 0xE000
 
 }  // namespace
 
@@ -70,16 +68,6 @@ void ScoreWriter::write_font(Font font) {
   Record r(*out_, kFontRoom);
   put_font_record(r, font);
 }
-
-namespace {
-
-// The eight bytes every drawing-object record begins with: its kind, three
-// bytes 0, 62, the integer 0 and the head word.
-BREVANE_INLINE void draw_object_head(Record& r, DrawObjectKind kind, uint16_t word) {
-  r.eight_bytes(uint64_t{number_of(kind)} | uint64_t{62} << 32 | uint64_t{word} << 48);
-}
-
-}  // namespace
 
 void ScoreWriter::write_slur(int16_t span) {
   const int32_t word = kDrawObjectWord + span;
@@ -127,13 +115,8 @@ void ScoreWriter::write_repeat_ending(int16_t first, int16_t last, int16_t span,
 }
 
 void ScoreWriter::write_text(std::string_view text, Font font, int16_t align, int16_t dx, int16_t dy) {
-  // Head, position and alignment (15), a font met before (1), the text.
-  Record r(*out_, 15 + 1 + kMaxStringLength + 3);
-  draw_object_head(r, DrawObjectKind::SimpleText, kDrawObjectWord);
-  r.point(dx, dy, "text position");
-  r.byte(narrow_to_byte(align, "text alignment"));
-  put_font(r, font, kMaxStringLength + 3);
-  r.string(text);
+  Record r(*out_, kTextRoom);
+  put_text(r, text, font, align, dx, dy);
 }
 
 void ScoreWriter::write_tuplet_bracket(int16_t number) {
@@ -195,34 +178,8 @@ void ScoreWriter::write_trill_line(int16_t span) {
 }
 
 void ScoreWriter::write_draw_objects(const NoteObject* o) {
-  const int16_t count = o->draw_objects.count;
-  if (count > 255) fail_draw_object_count(o);
-  write_byte(narrow_to_byte(count, "number of drawing objects"));
-  for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
-    switch (d->kind) {
-      case DrawObjectKind::Slur:
-        write_slur(d->slur_span);
-        break;
-      case DrawObjectKind::RepeatEnding:
-        write_repeat_ending(d->ending_number, d->ending_last != 0 ? d->ending_last : d->ending_number, d->slur_span,
-                            d->ending_flags);
-        break;
-      case DrawObjectKind::SimpleText:
-        write_text(d->text, d->font, d->align, d->dx, d->dy);
-        break;
-      case DrawObjectKind::TupletBracket:
-        try {
-          write_tuplet_bracket(d->tuplet_number);
-        } catch (ConversionError& e) {
-          place(e, d);
-          throw;
-        }
-        break;
-      default:
-        write_other_draw_object(*d);
-        break;
-    }
-  }
+  Record r(*out_, kTextRoom);
+  put_draw_objects(r, o);
 }
 
 void ScoreWriter::fail_draw_object_count(const NoteObject* o) const {
@@ -231,13 +188,28 @@ void ScoreWriter::fail_draw_object_count(const NoteObject* o) const {
   throw e;
 }
 
-// The kinds only the extended reading makes, out of the common path.
+// The drawing objects other than texts, out of the common path.
 void ScoreWriter::write_other_draw_object(const DrawObject& d) {
   switch (d.kind) {
-    case DrawObjectKind::Wedge:
+    case DrawObjectKind::Slur:
+      write_slur(d.slur_span);
+      return;
+    case DrawObjectKind::RepeatEnding:
+      write_repeat_ending(d.ending_number, d.ending_last != 0 ? d.ending_last : d.ending_number, d.slur_span,
+                          d.ending_flags);
+      return;
+    case DrawObjectKind::TupletBracket:
+      try {
+        write_tuplet_bracket(d.tuplet_number);
+      } catch (ConversionError& e) {
+        place(e, &d);
+        throw;
+      }
+      return;
+    case DrawObjectKind::Wedge:  // the extended reading's
       write_wedge(d.slur_span, d.decrescendo);
       return;
-    case DrawObjectKind::Trill:
+    case DrawObjectKind::Trill:  // the extended reading's
       write_trill_line(d.slur_span);
       return;
     default:

@@ -295,6 +295,16 @@ TEST(TextRecord, AlignmentOutsideAByteFailsAfterThePoint) {
   EXPECT_EQ(t.bytes(), "03 00 00 00 3E 00 00 E0 05 FB");
 }
 
+TEST(TextRecord, AValueThatNamesNoFontFailsAfterTheAlignment) {
+  for (int f : {kFontCount, 200, 255}) {
+    Writer t;
+    EXPECT_EQ(reason_of([&] { t.w.write_text("x", static_cast<Font>(f), 1, 5, -5); }),
+              "cannot write font " + std::to_string(f));
+    EXPECT_EQ(t.bytes(), "03 00 00 00 3E 00 00 E0 05 FB 01");
+    EXPECT_EQ(t.w.fonts().count(), 0);
+  }
+}
+
 TEST(TextRecord, OffsetOutsideTheCompactRangeFailsAfterThe7F) {
   Writer t;
   EXPECT_EQ(reason_of([&] { t.w.write_text("x", Font::Times12, 0, 3, -32767); }),
@@ -377,6 +387,21 @@ TEST(DrawObjectArray, ExactlyTwoHundredFiftyFiveObjects) {
   d.t.w.write_draw_objects(d.note());
   EXPECT_EQ(d.t.sink.size(), 1u + 255u * 21u);
   EXPECT_EQ(d.t.bytes().substr(0, 2), "FF");
+}
+
+TEST(DrawObjectArray, AFailingObjectLeavesTheObjectsBeforeItAndItsOwnBytes) {
+  Drawn d;
+  DrawObject* text = d.add(DrawObjectKind::SimpleText);
+  text->text = "Hi";
+  text->font = Font::Times12;
+  d.add(DrawObjectKind::TupletBracket)->tuplet_number = 256;
+  d.t.w.write_font(Font::Times12);
+  d.t.sink.take();
+  NoteObject* o = d.note();
+  EXPECT_EQ(reason_of([&] { d.t.w.write_draw_objects(o); }), "tuplet bracket number 256 is too large (at most 255)");
+  EXPECT_EQ(d.t.bytes(),
+            "02 03 00 00 00 3E 00 00 E0 00 00 00 01 02 48 69 "
+            "0D 00 00 00 3E 00 FF E0 FB 80 6A FF 00 80 6A FF 00 01 00");
 }
 
 TEST(DrawObjectArray, AnyOtherKindCannotBeWritten) {

@@ -90,31 +90,79 @@ inline void put_point(ByteSink& out, int16_t x, int16_t y, const char* what = "p
 
 [[noreturn]] void fail_below_smallest(int32_t v, const char* what);
 
-// One record of the file, or a part of one, filled through a local pointer:
-// room for `room` bytes (at most ByteSink::kMaxReserve) is reserved when it
-// begins, and what was stored is handed to the sink when it ends, also when a
-// failure ends it early, so that every byte before the failing value is in
-// the sink, as with the put_ functions.  The encodings are those above.
-// Helpers that take a Record are BREVANE_INLINE, so that its pointer stays
-// in a register.
+// One record of the file, or a part of one, or a run of them, filled
+// through a local pointer: room for `room` bytes (at most
+// ByteSink::kMaxReserve) is reserved when it begins, and what was stored is
+// handed to the sink when it ends, also when a failure ends it early, so
+// that every byte before the failing value is in the sink, as with the put_
+// functions.  A run of records asks for room before each one (make_room),
+// which costs a call only where the sink's buffer is full.  The encodings
+// are those above.  Helpers that take a Record are BREVANE_INLINE, so that
+// its pointer stays in a register.
 class Record {
  public:
-  BREVANE_INLINE Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)) {}
-  BREVANE_INLINE ~Record() { out_.commit(p_); }
+  BREVANE_INLINE Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)), end_(out.room_end()) {}
+  BREVANE_INLINE ~Record() {
+    if (p_ != nullptr) out_.commit(p_);
+  }
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
 
   // Hands what was stored to the sink, so that something else may write to
-  // it; resume() reserves room again.
-  BREVANE_INLINE void suspend() { out_.commit(p_); }
-  BREVANE_INLINE void resume(size_t room) { p_ = out_.reserve(room); }
+  // it; resume() reserves room again.  A failure of that other writer ends
+  // the record with the sink as that writer left it.
+  BREVANE_INLINE void suspend() {
+    out_.commit(p_);
+    p_ = nullptr;
+  }
+  BREVANE_INLINE void resume(size_t room) {
+    p_ = out_.reserve(room);
+    end_ = out_.room_end();
+  }
+  // Room for `room` more bytes (at most ByteSink::kMaxReserve), for the
+  // next record of a run.  The addresses are compared as numbers: the
+  // pointer `room` bytes on may lie beyond the sink's buffer.
+  BREVANE_INLINE void make_room(size_t room) {
+    if (reinterpret_cast<uintptr_t>(p_) + room <= reinterpret_cast<uintptr_t>(end_)) [[likely]]
+      return;
+    out_.commit(p_);
+    resume(room);
+  }
 
   BREVANE_INLINE void byte(uint8_t b) { *p_++ = static_cast<char>(b); }
-  // Eight bytes at once, the lowest first: eight byte() calls in one store.
+  // Eight (four) bytes at once, the lowest first: eight (four) byte() calls
+  // in one store.
   BREVANE_INLINE void eight_bytes(uint64_t bytes) {
     static_assert(std::endian::native == std::endian::little, "eight bytes are stored as one little-endian word");
     std::memcpy(p_, &bytes, 8);
     p_ += 8;
+  }
+  // The bytes of `s` as they are, nothing before them.  Most are a few
+  // bytes (a chord name over a note), copied without a call: from both ends
+  // at once, the two copies overlapping where `s` is shorter than both.
+  BREVANE_INLINE void raw(std::string_view s) {
+    const size_t n = s.size();
+    const char* from = s.data();
+    if (n - 1 < 3) {  // 1 to 3 bytes: the first one, the middle one and the last one
+      p_[0] = from[0];
+      p_[n / 2] = from[n / 2];
+      p_[n - 1] = from[n - 1];
+    } else if (n - 4 < 13) {  // 4 to 16
+      if (n >= 8) {
+        copy_at(0, from, 8);
+        copy_at(n - 8, from + n - 8, 8);
+      } else {
+        copy_at(0, from, 4);
+        copy_at(n - 4, from + n - 4, 4);
+      }
+    } else if (n > 16) {
+      std::memcpy(p_, from, n);
+    }
+    p_ += n;
+  }
+  BREVANE_INLINE void four_bytes(uint32_t bytes) {
+    std::memcpy(p_, &bytes, 4);
+    p_ += 4;
   }
   BREVANE_INLINE void word(uint16_t w) {
     p_[0] = static_cast<char>(w & 0xFF);
@@ -150,8 +198,7 @@ class Record {
   BREVANE_INLINE void string(std::string_view s) {
     if (s.size() > kMaxStringLength) s = s.substr(0, kMaxStringLength);
     uinteger(static_cast<int16_t>(s.size()));
-    std::memcpy(p_, s.data(), s.size());
-    p_ += s.size();
+    raw(s);
   }
   BREVANE_INLINE void boolean(bool b) { byte(b ? 0xFF : 0x00); }
   BREVANE_INLINE void point(int16_t x, int16_t y, const char* what = "point") {
@@ -160,8 +207,12 @@ class Record {
   }
 
  private:
+  // `n` bytes (a constant) from `from` at `offset` after the pointer.
+  BREVANE_INLINE void copy_at(size_t offset, const char* from, size_t n) { std::memcpy(p_ + offset, from, n); }
+
   ByteSink& out_;
   char* p_;
+  char* end_;  // the end of the sink's room
 };
 
 // A value of the score tree narrowed to one byte of the file: 0..255, else the

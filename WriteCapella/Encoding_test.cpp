@@ -156,6 +156,21 @@ TEST(Encoding, RecordWritesTheSameBytesAsThePutFunctions) {
   }
 }
 
+TEST(Encoding, AFailureWhileARecordIsSuspendedKeepsWhatWasWrittenMeanwhile) {
+  // The record's own bytes, then those another writer put before failing.
+  MemorySink s;
+  EXPECT_EQ(reason_of([&] {
+              Record r(s, 16);
+              r.byte(1);
+              r.suspend();
+              put_byte(s, 2);
+              put_unsigned(s, -1, "count");
+              r.resume(16);
+            }),
+            "count -1 is negative");
+  EXPECT_EQ(hex(s.bytes()), "01 02");
+}
+
 TEST(Encoding, RecordLeavesTheBytesBeforeAFailureInTheSink) {
   MemorySink s;
   s.put('\x01');

@@ -2,10 +2,12 @@
 // durational record, then their own bytes) and the staff signs (clef, key,
 // meter, bar line).
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "../ScoreData/Failure.h"
-#include "WriteCapella.h"
+#include "DrawObjects.h"
 
 namespace brevane {
 
@@ -45,12 +47,17 @@ struct LengthCode {
 struct LengthTable {
   static constexpr int kLengths = 1024;
   LengthCode of[kLengths];
-  constexpr LengthTable() : of() {
+  // The four bytes a plain note of each length begins with (see
+  // put_plain_note): its kind, 0, its dots and its duration code.
+  uint32_t plain_note_head[kLengths];
+  constexpr LengthTable() : of(), plain_note_head() {
     for (int length = 0; length < kLengths; ++length) {
       const auto bits = static_cast<uint16_t>(length);
       const int halvings = length > 1 ? std::bit_width(bits) - 1 : 0;
       const int dots = length > 1 ? std::popcount(bits) - 1 : 0;
       of[length] = {static_cast<uint8_t>(dots), kDurationCodes[halvings]};
+      plain_note_head[length] = uint32_t{number_of(NoteObjectKind::Chord)} | uint32_t{of[length].dots} << 16 |
+                                uint32_t{of[length].code} << 24;
     }
   }
 };
@@ -221,25 +228,94 @@ void ScoreWriter::write_clef(Clef clef) {
   put_clef(r, clef);
 }
 
+namespace {
+
+// A chord is a plain note when it has one note and no grace, tuplet, beam,
+// articulation, tremolo, tie or syllable, and its length has a duration
+// code: most objects of a voice are.  Its drawing objects, where it has
+// any, come between its first four bytes and its last four.  The fields that
+// tell it lie side by side in two runs of eight bytes, the first from the
+// drawing-object count to the count of notes, the second from the length
+// to the tie, so that a load of each run and a comparison test them all.
+constexpr size_t kFirstRun = offsetof(NoteObject, draw_objects) + offsetof(Queue<DrawObject>, count);
+constexpr size_t kSecondRun = offsetof(NoteObject, length);
+static_assert(offsetof(NoteObject, tuplet) == kFirstRun + 2 && offsetof(NoteObject, is_grace) == kFirstRun + 4 &&
+                  offsetof(NoteObject, kind) == kFirstRun + 5 &&
+                  offsetof(NoteObject, notes) + offsetof(ChordNotes, count) == kFirstRun + 6,
+              "the first run of a plain note's fields is eight bytes side by side");
+static_assert(offsetof(NoteObject, beam_mode) == kSecondRun + 2 && offsetof(NoteObject, articulation) == kSecondRun + 4 &&
+                  offsetof(NoteObject, tremolo) == kSecondRun + 6 && offsetof(NoteObject, tie) == kSecondRun + 7,
+              "the second run of a plain note's fields is eight bytes side by side");
+static_assert(std::endian::native == std::endian::little, "a run of fields is read as one little-endian word");
+
+// The eight bytes at `offset` in `o`.
+BREVANE_INLINE uint64_t run_at(const NoteObject* o, size_t offset) {
+  uint64_t run;
+  std::memcpy(&run, reinterpret_cast<const unsigned char*>(o) + offset, 8);
+  return run;
+}
+
+// The first run as a plain note has it above its drawing-object count (the
+// low two bytes): a chord of one note, no tuplet, no grace.  A negative
+// count is left to the general path.
+constexpr int kDrawCountBits = 16;
+constexpr uint64_t kPlainFirstRun = (uint64_t{number_of(NoteObjectKind::Chord)} << 8 * (offsetof(NoteObject, kind) - kFirstRun) |
+                                     uint64_t{1} << 8 * (offsetof(NoteObject, notes) - kFirstRun)) >>
+                                    kDrawCountBits;
+
+// The flag of the duration code's byte (the head's last) that announces
+// drawing objects.
+constexpr uint32_t kDrawnHead = uint32_t{64} << 24;
+
+}  // namespace
+
+BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) {
+  // The second run is below 1024 where the length is and every other field
+  // of it is 0.
+  const uint64_t first = run_at(o, kFirstRun);
+  if (first >> kDrawCountBits != kPlainFirstRun || run_at(o, kSecondRun) >= LengthTable::kLengths ||
+      o->syllables != nullptr)
+    return false;
+  const auto draw_count = static_cast<int16_t>(first);
+  const uint32_t head = kLengthTable.plain_note_head[o->length];
+  if (draw_count == 0) {
+    r.four_bytes(head);
+  } else {
+    if (draw_count < 0) return false;
+    r.four_bytes(head | kDrawnHead);
+    put_draw_objects(r, o);
+    r.make_room(4);
+  }
+  // No chord flags, one note, its pitch and alteration.
+  r.byte(0);
+  r.byte(1);
+  r.byte(o->notes.pitch[0]);
+  r.byte(o->notes.alteration[0]);
+  return true;
+}
+
+BREVANE_INLINE bool ScoreWriter::put_staff_sign(Record& r, const NoteObject* o) {
+  const NoteObjectKind kind = o->kind;
+  if (kind != NoteObjectKind::Clef && kind != NoteObjectKind::KeySignature && kind != NoteObjectKind::BarLine)
+    return false;
+  // Its kind, two bytes 0 and its own byte.
+  r.byte(number_of(kind));
+  r.byte(0);
+  r.byte(0);
+  if (kind == NoteObjectKind::Clef)
+    r.byte(o->clef);  // the file's own code
+  else if (kind == NoteObjectKind::KeySignature)
+    r.byte(narrow_to_byte(o->key_signature, "key signature"));
+  else
+    r.byte(number_of(o->bar_line));
+  return true;
+}
+
 void ScoreWriter::write_note_object(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
-  // Most objects are one plain note: no grace, tuplet, drawing object, beam,
-  // articulation, tie or syllable, and a length that has a duration code.
-  // Its eight bytes are the same as the general path below writes for it.
-  if (o->kind == NoteObjectKind::Chord && o->notes.count == 1 && !o->is_grace && o->tuplet <= 0 &&
-      o->draw_objects.count <= 0 && o->beam_mode <= 0 && o->articulation <= 0 && o->tremolo == 0 && o->tie == 0 &&
-      o->syllables == nullptr && static_cast<uint16_t>(o->length) < LengthTable::kLengths) {
-    const LengthCode lc = kLengthTable.of[o->length];
-    r.byte(number_of(NoteObjectKind::Chord));
-    r.byte(0);
-    r.byte(lc.dots);
-    r.byte(lc.code);
-    r.byte(0);  // no chord flags
-    r.byte(1);  // one note
-    r.byte(o->notes.pitch[0]);
-    r.byte(o->notes.alteration[0]);
-    return;
-  }
+  // A plain note, with or without drawing objects, takes the straight path;
+  // its bytes are the same as the general path below writes for it.
+  if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
   r.byte(number_of(o->kind));
   r.byte(0);
   auto draw = [this](const NoteObject* d) { write_draw_objects(d); };
@@ -253,13 +329,9 @@ void ScoreWriter::write_note_object(const NoteObject* o) {
       put_chord_part(r, o, [this](const Syllable* s) { write_verses(s); });
       return;
     case NoteObjectKind::Clef:
-      r.byte(0);
-      r.byte(o->clef);  // the file's own code
-      return;
     case NoteObjectKind::KeySignature:
-      r.byte(0);
-      r.byte(narrow_to_byte(o->key_signature, "key signature"));
-      return;
+    case NoteObjectKind::BarLine:
+      return;  // written by put_staff_sign above: not reached
     case NoteObjectKind::Meter:
       r.byte(0);
       try {
@@ -269,16 +341,33 @@ void ScoreWriter::write_note_object(const NoteObject* o) {
         throw;
       }
       return;
-    case NoteObjectKind::BarLine:
-      r.byte(0);
-      r.byte(number_of(o->bar_line));
-      return;
     case NoteObjectKind::Slur:
       break;
   }
   // No reader creates a slur note object (or any other kind): reaching this
   // is a fault.  The two head bytes are already written.
   fail_kind(o->kind);
+}
+
+void ScoreWriter::write_voice(const Voice* v) {
+  Record r(*out_, kNoteRoom);
+  r.byte(67);  // 'C'
+  r.byte(10);
+  r.byte(1);
+  put_font(r, Font::Times12, kNoteRoom);
+  r.byte(0);
+  r.byte(0);
+  r.uinteger(v->note_objects.count);
+  // The note objects follow through the same pointer, with room for one
+  // asked before each; the plain notes and the staff signs of one byte are
+  // written here, the others apart.
+  for_each_counted(v->note_objects, [&](const NoteObject* o) {
+    r.make_room(kNoteRoom);
+    if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
+    r.suspend();
+    write_note_object(o);
+    r.resume(kNoteRoom);
+  });
 }
 
 }  // namespace brevane

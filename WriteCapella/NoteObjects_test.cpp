@@ -245,6 +245,83 @@ TEST(Chord, TupletByteComesBeforeTheDrawingObjects) {
   EXPECT_EQ(t.bytes(), "01 00 00 63 03 02 " + kSlurLow1 + " " + kBracket3 + " 00 01 05 10");
 }
 
+TEST(Chord, APlainNoteHasItsDrawingObjectsBetweenItsHeadAndItsNote) {
+  // A quarter and a dotted eighth with a text, a slur and a text, none; and
+  // a negative count, which announces none: alone and as a voice's objects.
+  const std::string kTextHi = "03 00 00 00 3E 00 00 E0 00 00 00 01 02 48 69";
+  struct Case {
+    int16_t length;
+    int texts_and_slurs;  // 1: a text; 2: a slur and a text
+    int16_t count;        // the count as it stands, where not the list's
+    std::string hex;
+  } cases[] = {
+      {64, 0, 0, "01 00 00 02 00 01 05 10"},
+      {64, 1, 1, "01 00 00 42 01 " + kTextHi + " 00 01 05 10"},
+      {48, 2, 2, "01 00 01 43 02 " + kSlurLow1 + " " + kTextHi + " 00 01 05 10"},
+      {48, 1, -1, "01 00 01 03 00 01 05 10"},
+  };
+  for (const Case& c : cases) {
+    for (bool in_voice : {false, true}) {
+      Writer t;
+      if (c.texts_and_slurs == 2) t.score.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
+      if (c.texts_and_slurs >= 1) {
+        DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
+        text.text = "Hi";
+        text.font = Font::Times12;
+      }
+      t.score.add_chord(one_note(), c.length, false);
+      NoteObject* o = t.score.last_note_object();
+      t.score.attach_pending_draw_objects(o);
+      o->draw_objects.count = c.count;
+      t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+      t.sink.take();
+      if (in_voice)
+        t.w.write_voice(t.score.current_voice());
+      else
+        t.w.write_note_object(o);
+      EXPECT_EQ(t.bytes(), (in_voice ? "43 0A 01 01 00 00 01 " : "") + c.hex) << c.hex << in_voice;
+    }
+  }
+}
+
+TEST(NoteObject, AFailingDrawingObjectLeavesTheBytesBeforeIt) {
+  // A plain note, a note in a tuplet and a rest, each with a slur and a
+  // bracket whose number does not fit its byte: everything up to that byte
+  // is in the sink, alone and as a voice's object.
+  const std::string kFailingBracket = "0D 00 00 00 3E 00 FF E0 FB 80 6A FF 00 80 6A FF 00 01 00";
+  struct Case {
+    bool rest;
+    int16_t tuplet;
+    const char* head;
+  } cases[] = {{false, 0, "01 00 00 42 02 "}, {false, 3, "01 00 00 62 03 02 "}, {true, 0, "00 00 00 42 02 "}};
+  for (const Case& c : cases) {
+    for (bool in_voice : {false, true}) {
+      Writer t;
+      t.score.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
+      t.score.add_draw_object(DrawObjectKind::TupletBracket).tuplet_number = 256;
+      if (c.rest)
+        t.score.add_rest(64);
+      else
+        t.score.add_chord(one_note(), 64, false);
+      NoteObject* o = t.score.last_note_object();
+      t.score.attach_pending_draw_objects(o);
+      o->tuplet = c.tuplet;
+      t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+      t.sink.take();
+      const std::string reason = reason_of([&] {
+        if (in_voice)
+          t.w.write_voice(t.score.current_voice());
+        else
+          t.w.write_note_object(o);
+      });
+      EXPECT_EQ(reason, "tuplet bracket number 256 is too large (at most 255)");
+      EXPECT_EQ(t.bytes(), (in_voice ? "43 0A 01 01 00 00 01 " : "") + std::string(c.head) + kSlurLow1 + " " +
+                               kFailingBracket)
+          << c.head << in_voice;
+    }
+  }
+}
+
 TEST(Rest, RestWithATextAndInATuplet) {
   Writer t;
   t.w.write_font(Font::Times12);  // font 1, as after the score layout block
@@ -453,6 +530,17 @@ TEST(Meter, NumeratorThenOnePlusTheLogOfTheDenominator) {
   EXPECT_EQ(meter(7, 12, false), "04 00 00 07 04");  // rounded down
   EXPECT_EQ(meter(255, -4, false), "04 00 00 FF 01");
   EXPECT_EQ(meter(4, 4, true), "04 00 00 04 83");
+}
+
+TEST(Meter, EveryDenominatorGivesOnePlusTheHalvingsDownToOne) {
+  for (int q = -40; q <= 32767; q += q < 300 ? 1 : 61) {
+    int code = 1;
+    for (int d = q; d > 1; d /= 2) ++code;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "04 00 00 03 %02X", code);
+    ASSERT_EQ(meter(3, static_cast<int16_t>(q), false), expected) << "denominator " << q;
+  }
+  EXPECT_EQ(meter(3, 32767, true), "04 00 00 03 8F");
 }
 
 TEST(Meter, NumeratorOutsideAByteFails) {

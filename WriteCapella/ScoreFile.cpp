@@ -10,21 +10,6 @@
 
 namespace brevane {
 
-namespace {
-
-// Calls `write` for the first `count` nodes from the head along `next`.  The
-// `next` of the last node is not read, and no `next` is tested for nil.
-template <typename T, typename F>
-void for_each_counted(const Queue<T>& q, F write) {
-  const T* node = q.head;
-  for (int16_t n = q.count; n > 0; --n) {
-    write(node);
-    if (n > 1) node = node->next;
-  }
-}
-
-}  // namespace
-
 void ScoreWriter::ClosedSink::overflow(size_t) { fail("the score file is not open"); }
 void ScoreWriter::ClosedSink::write_through(const char*, size_t) { fail("the score file is not open"); }
 
@@ -258,20 +243,6 @@ void ScoreWriter::write_staff(const Staff* s) {
     throw;
   }
   for_each_counted(s->voices, [this](const Voice* v) { write_voice(v); });
-}
-
-void ScoreWriter::write_voice(const Voice* v) {
-  {
-    Record r(*out_, 8);
-    r.byte(67);  // 'C'
-    r.byte(10);
-    r.byte(1);
-    put_font(r, Font::Times12, 8);
-    r.byte(0);
-    r.byte(0);
-    r.uinteger(v->note_objects.count);
-  }
-  for_each_counted(v->note_objects, [this](const NoteObject* o) { write_note_object(o); });
 }
 
 }  // namespace brevane

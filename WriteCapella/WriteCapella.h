@@ -12,8 +12,10 @@
 // walked along `next` until nil, its count byte being the queue's count.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "../ScoreData/ByteSink.h"
 #include "../ScoreData/Failure.h"
@@ -22,12 +24,22 @@
 
 namespace brevane {
 
+// Calls `write` for the first `count` nodes from the head along `next`.  The
+// `next` of the last node is read but never followed, and no `next` is
+// tested for nil.
+template <typename T, typename F>
+BREVANE_INLINE void for_each_counted(const Queue<T>& q, F write) {
+  const T* node = q.head;
+  for (int n = q.count; n > 0; --n, node = node->next) write(node);
+}
+
 // Which fonts the file has defined so far: a font gets the next number at
 // its first use, when its record is written; later uses write the number.
 class FontTable {
  public:
-  // The font's number in the file, 0 while it has none.
-  int16_t number(Font f) const { return numbers_[static_cast<int>(f)]; }
+  // The font's number in the file, 0 while it has none; 0 for a value that
+  // names no font, which is never defined.
+  int16_t number(Font f) const { return numbers_[number_of(f)]; }
   int16_t count() const { return count_; }
   // Gives `f` the next number.
   int16_t define(Font f) {
@@ -37,7 +49,9 @@ class FontTable {
   }
 
  private:
-  int16_t numbers_[kFontCount] = {};
+  // A slot for every value a Font can hold, so that number() needs no test.
+  static_assert(std::is_same_v<std::underlying_type_t<Font>, uint8_t>, "a font is one byte");
+  int16_t numbers_[256] = {};
   int16_t count_ = 0;
 };
 
@@ -125,6 +139,22 @@ class ScoreWriter {
     void write_through(const char*, size_t) override;
   };
 
+  // A plain note (see NoteObjects.cpp) into a record with room for its
+  // eight bytes, its drawing objects asking for their own; false, with
+  // nothing written, for any other note object.
+  bool put_plain_note(Record& r, const NoteObject* o);
+  // The same for a clef, key signature or bar line, into room for its four
+  // bytes.
+  bool put_staff_sign(Record& r, const NoteObject* o);
+
+  // The most bytes a text takes: head, position and alignment (15), a font
+  // met before (1), the text.  A font's first use is written apart.
+  static constexpr size_t kTextRoom = 15 + 1 + kMaxStringLength + 3;
+  // write_text into a record that has room for it, and write_draw_objects
+  // into one that has room for the count (DrawObjects.h).
+  void put_text(Record& r, std::string_view text, Font font, int16_t align, int16_t dx, int16_t dy);
+  void put_draw_objects(Record& r, const NoteObject* o);
+
   // The most bytes a font takes (a font record with its name).
   static constexpr size_t kFontRoom = 64;
   // write_font into a record that has room for it.
@@ -136,7 +166,7 @@ class ScoreWriter {
   // The same for a font met before (one byte), inline; a font's first use is
   // written by write_font, after which `room` bytes are reserved again.
   BREVANE_INLINE void put_font(Record& r, Font font, size_t room) {
-    if (known_font(font) && fonts_.number(font) > 0) {
+    if (fonts_.number(font) > 0) {
       r.byte(narrow_to_byte(fonts_.number(font), "font number"));
       return;
     }
@@ -146,9 +176,9 @@ class ScoreWriter {
   }
   static BREVANE_INLINE void put_meter(Record& r, int16_t numerator, int16_t denominator, bool alla_breve) {
     r.byte(narrow_to_byte(numerator, "meter numerator"));
-    // The denominator as the number of halvings down to 1, plus one.
-    int code = 1;
-    for (int d = denominator; d > 1; d /= 2) ++code;
+    // The denominator as the number of halvings down to 1, plus one: the
+    // width of its binary form.
+    int code = denominator > 1 ? std::bit_width(static_cast<uint16_t>(denominator)) : 1;
     if (alla_breve) code += 128;
     r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }

@@ -1,0 +1,63 @@
+// The drawing objects' parts on the path of every note: the head of every
+// drawing-object record, a text and a note's list of drawing objects, into
+// a record of the caller's (NoteObjects.cpp writes a plain note's objects
+// through the voice's record).  The rest is in DrawObjects.cpp.
+#pragma once
+
+#include "WriteCapella.h"
+
+namespace brevane {
+
+inline constexpr uint16_t kDrawObjectWord = 57344;  // 0xE000
+
+// The eight bytes every drawing-object record begins with: its kind, three
+// bytes 0, 62, the integer 0 and the head word.
+BREVANE_INLINE void draw_object_head(Record& r, DrawObjectKind kind, uint16_t word) {
+  r.eight_bytes(uint64_t{number_of(kind)} | uint64_t{62} << 32 | uint64_t{word} << 48);
+}
+
+// An integer the file holds in one byte.
+BREVANE_INLINE bool is_one_byte_integer(int16_t i) { return i > -127 && i < 127; }
+
+BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font font, int16_t align, int16_t dx,
+                                          int16_t dy) {
+  draw_object_head(r, DrawObjectKind::SimpleText, kDrawObjectWord);
+  // Most texts sit near their note, in a font met before, and are short:
+  // their position, alignment, font number and length are a byte each,
+  // after one test.  The rest take the value encodings one by one.
+  const int16_t font_number = fonts_.number(font);
+  if (is_one_byte_integer(dx) && is_one_byte_integer(dy) && static_cast<uint16_t>(align) <= 255 && font_number > 0 &&
+      text.size() < 254) {
+    r.byte(static_cast<uint8_t>(dx));
+    r.byte(static_cast<uint8_t>(dy));
+    r.byte(static_cast<uint8_t>(align));
+    r.byte(static_cast<uint8_t>(font_number));
+    r.byte(static_cast<uint8_t>(text.size()));
+    r.raw(text);
+    return;
+  }
+  r.point(dx, dy, "text position");
+  r.byte(narrow_to_byte(align, "text alignment"));
+  put_font(r, font, kTextRoom);
+  r.string(text);
+}
+
+BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, const NoteObject* o) {
+  const int16_t count = o->draw_objects.count;
+  if (count > 255) fail_draw_object_count(o);
+  r.byte(narrow_to_byte(count, "number of drawing objects"));
+  // The texts, most of the objects, go through the record, with room for
+  // one asked before each; the other kinds write their own.
+  for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
+    if (d->kind == DrawObjectKind::SimpleText) {
+      r.make_room(kTextRoom);
+      put_text(r, d->text, d->font, d->align, d->dx, d->dy);
+      continue;
+    }
+    r.suspend();
+    write_other_draw_object(*d);
+    r.resume(kTextRoom);
+  }
+}
+
+}  // namespace brevane

@@ -51,10 +51,9 @@ BREVANE_INLINE int AbcReader::scan_plain_head(int q, int i, int degree) {
   return scan_octaves(q, i, degree);
 }
 
-// The rest of scan_head(): the octave marks at position q, the pitch and its
-// alteration value.
-BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
-  const char* line = cursor_.line();
+// The octave marks at position q of `line`: "'" counts +1, "," -1; q moves
+// past them.
+BREVANE_INLINE int scan_octave_marks(const char* line, int& q) {
   int octaves = 0;
   for (;; ++q) {
     const char c = line[q];
@@ -63,8 +62,15 @@ BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
     else if (c == ',')
       --octaves;
     else
-      break;
+      return octaves;
   }
+}
+
+// The rest of scan_head(): the octave marks at position q, the pitch and its
+// alteration value.
+BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
+  const char* line = cursor_.line();
+  const int octaves = scan_octave_marks(line, q);
   // The clef's offset keeps the note's sound under any clef (0 but in the
   // extended reading).
   const int p = 7 * octaves + degree - fields_.key.step_offset + fields_.clef.pitch_offset;
@@ -193,25 +199,16 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   carried_.accidentals.pending = Accidental::None;
   carried_.last_head_failed = false;
   carried_.broken_rhythm = 0;
-  int32_t filled = carried_.bar.filled;
+  BarCount bar = carried_.bar;  // the bar's count, kept here over the run
   int q = cursor_.position();
   ChordNotes note;
   note.count = 1;
   for (;;) {
     const int start = q;
     ++q;  // the letter
-    int octaves = 0;
-    for (;; ++q) {
-      if (line[q] == '\'')
-        ++octaves;
-      else if (line[q] == ',')
-        --octaves;
-      else
-        break;
-    }
-    const int pitch = 7 * octaves + degree + steps;
+    const int pitch = 7 * scan_octave_marks(line, q) + degree + steps;
     if (pitch < -64 || pitch > 63) [[unlikely]] {
-      carried_.bar.filled = static_cast<int16_t>(filled);
+      carried_.bar = bar;
       cursor_.advance_to(start);
       read_plain_note<kLayer>(degree);
       return;
@@ -223,7 +220,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
                                                   fields_.key.step_offset, fields_.key.own, fields_.key.has_own));
     const int16_t length = scan_length(q, unit);
     if (length >= (kLayer ? 512 : 1024) || note_reading::kTieOrBrokenRhythm.is[static_cast<unsigned char>(line[q])]) [[unlikely]] {
-      carried_.bar.filled = static_cast<int16_t>(filled);
+      carried_.bar = bar;
       cursor_.advance_to(q);
       chord_ = note;
       finish_chord_or_rest<kLayer>(length, false, 0);
@@ -239,7 +236,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
       cursor_.advance_to(q);
       attach_pending_to_last();
     }
-    if (!grace) filled = filled + length > INT16_MAX ? INT16_MAX : filled + length;
+    bar.add(length, grace);
     while (line[q] == ' ') ++q;
     // Annotations between the notes, as chord names stand before them, wait
     // for the next note.
@@ -252,7 +249,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     degree = note_reading::kLetters.degree[static_cast<unsigned char>(line[q])];
     if (degree == note_reading::kNoLetter) break;
   }
-  carried_.bar.filled = static_cast<int16_t>(filled);
+  carried_.bar = bar;
   chord_ = note;
   cursor_.advance_to(q);
 }

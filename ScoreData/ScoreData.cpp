@@ -112,7 +112,6 @@ DrawObject& ScoreData::add_draw_object_to(NoteObject& o, DrawObjectKind kind) {
   return *d;
 }
 
-
 Queue<DrawObject> ScoreData::split_pending_draw_objects(DrawObject* from) {
   Queue<DrawObject> tail;
   Queue<DrawObject>& q = pending_draw_objects_;

@@ -312,10 +312,17 @@ BREVANE_INLINE bool ScoreWriter::put_staff_sign(Record& r, const NoteObject* o) 
 }
 
 void ScoreWriter::write_note_object(const NoteObject* o) {
+  {
+    Record r(*out_, kNoteRoom);
+    // A plain note, with or without drawing objects, takes the straight
+    // path; its bytes are the same as the general path writes for it.
+    if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
+  }
+  write_other_note_object(o);
+}
+
+void ScoreWriter::write_other_note_object(const NoteObject* o) {
   Record r(*out_, kNoteRoom);
-  // A plain note, with or without drawing objects, takes the straight path;
-  // its bytes are the same as the general path below writes for it.
-  if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
   r.byte(number_of(o->kind));
   r.byte(0);
   auto draw = [this](const NoteObject* d) { write_draw_objects(d); };
@@ -331,7 +338,7 @@ void ScoreWriter::write_note_object(const NoteObject* o) {
     case NoteObjectKind::Clef:
     case NoteObjectKind::KeySignature:
     case NoteObjectKind::BarLine:
-      return;  // written by put_staff_sign above: not reached
+      return;  // put_staff_sign writes them: not reached
     case NoteObjectKind::Meter:
       r.byte(0);
       try {
@@ -365,7 +372,7 @@ void ScoreWriter::write_voice(const Voice* v) {
     r.make_room(kNoteRoom);
     if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
     r.suspend();
-    write_note_object(o);
+    write_other_note_object(o);
     r.resume(kNoteRoom);
   });
 }

@@ -116,6 +116,9 @@ class ScoreWriter {
   void write_key_signature(int16_t key);
   void write_clef(Clef clef);
   void write_note_object(const NoteObject* o);
+  // The same for a note object that is neither a plain note nor a staff
+  // sign of one byte (the voice's record has tried those).
+  void write_other_note_object(const NoteObject* o);
 
   // The score file.
   void write_score_layout(const Score& score);

@@ -99,8 +99,7 @@ int16_t system_tempo(const Tempo& tempo, int16_t unit_length) {
 
 bool BarCount::incomplete(const Meter& meter) const {
   if (meter.denominator == 0) return false;
-  const int16_t full = checked_int16(int32_t{256 / meter.denominator} * meter.numerator, "bar length");
-  return full > filled && filled > 0;
+  return incomplete_of(checked_int16(full_bar(meter), "bar length"));
 }
 
 }  // namespace brevane

@@ -108,6 +108,12 @@ struct BarCount {
   }
   // The bar is not full yet (nothing is known for a free meter).
   bool incomplete(const Meter& meter) const;
+  // The same for a bar of `full` units; a free meter's bar is of 0.
+  bool incomplete_of(int32_t full) const { return full > filled && filled > 0; }
+  // The length of a full bar of `meter`, 0 for a free meter.
+  static int32_t full_bar(const Meter& meter) {
+    return meter.denominator == 0 ? 0 : int32_t{256 / meter.denominator} * meter.numerator;
+  }
 };
 
 }  // namespace brevane

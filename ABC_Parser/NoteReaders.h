@@ -195,11 +195,15 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   const bool grace = carried_.in_grace_group;
   // No accidental stands before these notes: the bar's and the key's own
   // decide, and most bars and keys have none.
-  const bool as_signature = !carried_.accidentals.any_written && !fields_.key.has_own;
+  bool as_signature = !carried_.accidentals.any_written && !fields_.key.has_own;
   carried_.accidentals.pending = Accidental::None;
   carried_.last_head_failed = false;
   carried_.broken_rhythm = 0;
   BarCount bar = carried_.bar;  // the bar's count, kept here over the run
+  // The plain reading takes the plain bar lines between the notes too, where
+  // the meter's bar length fits (else the bar line names it, as it fails).
+  const int32_t full_bar = BarCount::full_bar(fields_.meter);
+  const bool bars_in_run = !kLayer && full_bar >= INT16_MIN && full_bar <= INT16_MAX;
   int q = cursor_.position();
   ChordNotes note;
   note.count = 1;
@@ -238,6 +242,16 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     }
     bar.add(length, grace);
     while (line[q] == ' ') ++q;
+    // A plain bar line only marks an incomplete bar; it always ends the bar
+    // and the accidentals written in it.
+    if (bars_in_run && line[q] == '|' && note_reading::plain_bar_line_ends_at(line[q + 1])) {
+      if (bar.incomplete_of(full_bar)) score_.add_bar_line(BarLine::Single);
+      bar.filled = 0;
+      carried_.accidentals.reset();
+      as_signature = !fields_.key.has_own;
+      ++q;
+      while (line[q] == ' ') ++q;
+    }
     // Annotations between the notes, as chord names stand before them, wait
     // for the next note.
     if (line[q] == '"') {

@@ -72,6 +72,11 @@ inline constexpr ByteSet kTieOrBrokenRhythm{"-<>"};
 // The characters that may start a decoration before a note: ". u v ~".
 inline constexpr ByteSet kDecorations{".uv~"};
 
+// What makes a "|" more than a plain bar line when it follows: "||", "|:",
+// "|]", and "|1" to "|9" (a bar line and an ending).
+inline constexpr ByteSet kAfterBarLine{"|:]123456789"};
+inline bool plain_bar_line_ends_at(char next) { return !kAfterBarLine.is[static_cast<unsigned char>(next)]; }
+
 // The longest note the reading can count (32767 / 256 of a whole note).
 [[noreturn]] inline void fail_too_long() { fail("note longer than 127 whole notes"); }
 

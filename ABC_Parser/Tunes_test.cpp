@@ -255,6 +255,27 @@ TEST(Tune, BarLengthCarriesOverLineEnds) {
             "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32 N2/32 N3/32\nS120b2 T0 4/4: clef0 N5/32 N6/32");
 }
 
+TEST(Tune, PlainBarLinesBetweenNotes) {
+  // A plain bar line stands only after an incomplete bar, ends it and the
+  // accidentals written in it; the others stand always.
+  expect_cases({
+      {"X:1\nM:2/4\nL:1/8\nab cd|ef g|a2 \"D\" |b2| \"G\"c^c|c\n",
+       "S120b2 T12 2/4: clef0 M2/4 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32 N2/32 N3/32 N4/32 | N5/64 | "
+       "N6/64[\"D\"/2,1,20,-100] | N0/32[\"G\"/2,1,20,-100] N0@24/32 | N0/32"},
+      {"X:1\nM:2/4\nL:1/8\nab|c||d|:e|]f:|g\n",
+       "S120b2 T12 2/4: clef0 M2/4 N5/32[" + kReference1 + "] N6/32 | N0/32 || N1/32 |: N2/32 |] N3/32 :| N4/32"},
+  });
+  // A bar longer than a score file's bar holds fails at the bar line.
+  Reader r("X:1\nM:200/1\nab|c\n");
+  try {
+    testutil::parse(r);
+    FAIL() << "no failure";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.line(), 3);
+    EXPECT_EQ(e.column(), 4);
+  }
+}
+
 TEST(Tune, ContinuedSystems) {
   expect_cases({
       {"X:1\nab\\\ncd\n", "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32"},

@@ -171,20 +171,21 @@ BREVANE_INLINE void AbcReader::read_plain_note(int degree) {
 // A run of common notes from the cursor, a note letter of degree `degree`:
 // notes that are a letter, octave marks and length marks, nothing before
 // them and no tie or broken rhythm after them, with spaces and annotations
-// between them.  Each is read as read_plain_note() reads it; what stays the
-// same over the run (the key, the clef, the unit length, the grace group) is
-// looked up once, and what the run's notes leave unchanged (no staccato,
-// tuplet or broken rhythm waits for a note) is tested once.  A note that
-// needs more (a pitch beyond the file's, a note too long, a tie after it) is
-// finished as every note is, and ends the run.
+// between them (and, in the plain reading, plain bar lines).  Each is read
+// as read_plain_note() reads it; what stays the same over the run (the key,
+// the clef, the unit length) is looked up once, and what the run's notes
+// leave unchanged (no staccato, tuplet or broken rhythm waits for a note, no
+// grace group is open) is tested once.  A note that needs more (a pitch
+// beyond the file's, a note too long, a tie after it) is finished as every
+// note is, and ends the run.
 template <bool kLayer>
 BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   // A line holds at most kMaxLine notes: where the voice has room for that
   // many more, no note of the run can fail, and the plain reading moves the
   // cursor once, at the run's end (or where a note hands over).
-  const Voice* voice = score_.current_voice();
+  Voice* voice = score_.current_voice();
   if (carried_.articulation_waiting != 0 || carried_.tuplet_notes_left > 0 ||
-      carried_.completes_broken_rhythm || voice == nullptr ||
+      carried_.completes_broken_rhythm || carried_.in_grace_group || voice == nullptr ||
       voice->note_objects.count > INT16_MAX - Cursor::kMaxLine) {
     read_plain_note<kLayer>(degree);
     return;
@@ -192,7 +193,6 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   const char* line = cursor_.line();
   const int steps = fields_.clef.pitch_offset - fields_.key.step_offset;
   const int16_t unit = fields_.unit_length.length;
-  const bool grace = carried_.in_grace_group;
   // No accidental stands before these notes: the bar's and the key's own
   // decide, and most bars and keys have none.
   bool as_signature = !carried_.accidentals.any_written && !fields_.key.has_own;
@@ -210,7 +210,8 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   for (;;) {
     const int start = q;
     ++q;  // the letter
-    const int pitch = 7 * scan_octave_marks(line, q) + degree + steps;
+    int pitch = degree + steps;
+    if (line[q] == '\'' || line[q] == ',') pitch += 7 * scan_octave_marks(line, q);
     if (pitch < -64 || pitch > 63) [[unlikely]] {
       carried_.bar = bar;
       cursor_.advance_to(start);
@@ -233,14 +234,17 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     // The layer hears of the note where the cursor stands after it, as of
     // every other.
     if constexpr (kLayer) cursor_.advance_to(q);
-    NoteObject& o = score_.add_note(note.pitch[0], note.alteration[0], length, grace);  // its tuplet mark and articulation are 0 already
+    // The layer may look at any voice between the notes: its notes go to
+    // the current one, wherever that is.
+    NoteObject& o = kLayer ? score_.add_note(note.pitch[0], note.alteration[0], length, false)
+                           : score_.add_note_in_room(*voice, note.pitch[0], note.alteration[0], length);  // its tuplet mark and articulation are 0 already
     if constexpr (kLayer) layer_->note_appended(o);  // it may put texts on the note
     // The texts read before the note go to it.
     if (score_.pending_draw_objects().count > 0) [[unlikely]] {
       cursor_.advance_to(q);
       attach_pending_to_last();
     }
-    bar.add(length, grace);
+    bar.add(length, false);
     while (line[q] == ' ') ++q;
     // A plain bar line only marks an incomplete bar; it always ends the bar
     // and the accidentals written in it.

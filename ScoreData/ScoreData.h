@@ -123,6 +123,15 @@ struct Queue {
     if (count == INT16_MAX) fail_list_full(what);
     ++count;
   }
+  // The same for a list known to hold fewer than 32767 nodes.
+  void append_in_room(T* node) {
+    if (head == nullptr)
+      head = node;
+    else
+      tail->next = node;
+    tail = node;
+    ++count;
+  }
 };
 
 // One syllable of a chord's lyrics, in one verse.
@@ -394,6 +403,9 @@ class ScoreData {
   NoteObject& add_chord(const ChordNotes& notes, int16_t length, bool is_grace);
   // The same for a chord of one note, its pitch and alteration bytes.
   NoteObject& add_note(uint8_t pitch, uint8_t alteration, int16_t length, bool is_grace);
+  // add_note() for a note that is no grace note, in the current voice `v`,
+  // which the caller knows to have room for it.
+  NoteObject& add_note_in_room(Voice& v, uint8_t pitch, uint8_t alteration, int16_t length);
 
   // A new drawing object at the end of the pending queue, and one at the
   // end of the objects of `o` (the extended reading's, once a voice is read).
@@ -564,6 +576,18 @@ BREVANE_INLINE NoteObject& ScoreData::add_note(uint8_t pitch, uint8_t alteration
   o.length = length;
   o.is_grace = is_grace;
   return o;
+}
+
+BREVANE_INLINE NoteObject& ScoreData::add_note_in_room(Voice& v, uint8_t pitch, uint8_t alteration, int16_t length) {
+  NoteObject* o = note_objects_.make();
+  v.note_objects.append_in_room(o);
+  last_note_object_ = o;
+  o->kind = NoteObjectKind::Chord;
+  o->notes.count = 1;
+  o->notes.pitch[0] = pitch;
+  o->notes.alteration[0] = alteration;
+  o->length = length;
+  return *o;
 }
 
 }  // namespace brevane

@@ -204,9 +204,18 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   // the meter's bar length fits (else the bar line names it, as it fails).
   const int32_t full_bar = BarCount::full_bar(fields_.meter);
   const bool bars_in_run = !kLayer && full_bar >= INT16_MIN && full_bar <= INT16_MAX;
+  ScoreData& score = score_;  // held here: the note's bytes may be any of the reader's
   int q = cursor_.position();
-  ChordNotes note;
-  note.count = 1;
+  // The last note read, for chord_ where the run ends.
+  uint8_t pitch_byte = 0;
+  uint8_t alteration = 0;
+  auto last_note = [&] {
+    ChordNotes note;
+    note.count = 1;
+    note.pitch[0] = pitch_byte;
+    note.alteration[0] = alteration;
+    return note;
+  };
   for (;;) {
     const int start = q;
     ++q;  // the letter
@@ -218,8 +227,8 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
       read_plain_note<kLayer>(degree);
       return;
     }
-    note.pitch[0] = static_cast<uint8_t>(pitch);
-    note.alteration[0] = static_cast<uint8_t>(
+    pitch_byte = static_cast<uint8_t>(pitch);
+    alteration = static_cast<uint8_t>(
         as_signature ? 16
                      : carried_.accidentals.apply(static_cast<int16_t>(pitch), fields_.key.signature,
                                                   fields_.key.step_offset, fields_.key.own, fields_.key.has_own));
@@ -227,7 +236,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     if (length >= (kLayer ? 512 : 1024) || note_reading::kTieOrBrokenRhythm.is[static_cast<unsigned char>(line[q])]) [[unlikely]] {
       carried_.bar = bar;
       cursor_.advance_to(q);
-      chord_ = note;
+      chord_ = last_note();
       finish_chord_or_rest<kLayer>(length, false, 0);
       return;
     }
@@ -236,11 +245,11 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     if constexpr (kLayer) cursor_.advance_to(q);
     // The layer may look at any voice between the notes: its notes go to
     // the current one, wherever that is.
-    NoteObject& o = kLayer ? score_.add_note(note.pitch[0], note.alteration[0], length, false)
-                           : score_.add_note_in_room(*voice, note.pitch[0], note.alteration[0], length);  // its tuplet mark and articulation are 0 already
+    NoteObject& o = kLayer ? score.add_note(pitch_byte, alteration, length, false)
+                           : score.add_note_in_room(*voice, pitch_byte, alteration, length);  // its tuplet mark and articulation are 0 already
     if constexpr (kLayer) layer_->note_appended(o);  // it may put texts on the note
     // The texts read before the note go to it.
-    if (score_.pending_draw_objects().count > 0) [[unlikely]] {
+    if (score.pending_draw_objects().count > 0) [[unlikely]] {
       cursor_.advance_to(q);
       attach_pending_to_last();
     }
@@ -248,7 +257,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     while (line[q] == ' ') ++q;
     // A plain bar line only marks an incomplete bar; it always ends the bar
     // and the accidentals written in it.
-    if (bars_in_run && line[q] == '|' && note_reading::plain_bar_line_ends_at(line[q + 1])) {
+    if (line[q] == '|' && bars_in_run && note_reading::plain_bar_line_ends_at(line[q + 1])) {
       if (bar.incomplete_of(full_bar)) score_.add_bar_line(BarLine::Single);
       bar.filled = 0;
       carried_.accidentals.reset();
@@ -268,7 +277,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     if (degree == note_reading::kNoLetter) break;
   }
   carried_.bar = bar;
-  chord_ = note;
+  chord_ = last_note();
   cursor_.advance_to(q);
 }
 

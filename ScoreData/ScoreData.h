@@ -580,13 +580,13 @@ BREVANE_INLINE NoteObject& ScoreData::add_note(uint8_t pitch, uint8_t alteration
 
 BREVANE_INLINE NoteObject& ScoreData::add_note_in_room(Voice& v, uint8_t pitch, uint8_t alteration, int16_t length) {
   NoteObject* o = note_objects_.make();
-  v.note_objects.append_in_room(o);
-  last_note_object_ = o;
   o->kind = NoteObjectKind::Chord;
   o->notes.count = 1;
   o->notes.pitch[0] = pitch;
   o->notes.alteration[0] = alteration;
   o->length = length;
+  v.note_objects.append_in_room(o);
+  last_note_object_ = o;
   return *o;
 }
 

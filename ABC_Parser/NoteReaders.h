@@ -243,10 +243,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     // The layer hears of the note where the cursor stands after it, as of
     // every other.
     if constexpr (kLayer) cursor_.advance_to(q);
-    // The layer may look at any voice between the notes: its notes go to
-    // the current one, wherever that is.
-    NoteObject& o = kLayer ? score.add_note(pitch_byte, alteration, length, false)
-                           : score.add_note_in_room(*voice, pitch_byte, alteration, length);  // its tuplet mark and articulation are 0 already
+    NoteObject& o = score.add_note_in_room(*voice, pitch_byte, alteration, length);  // its tuplet mark and articulation are 0 already
     if constexpr (kLayer) layer_->note_appended(o);  // it may put texts on the note
     // The texts read before the note go to it.
     if (score.pending_draw_objects().count > 0) [[unlikely]] {

@@ -200,10 +200,10 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   carried_.last_head_failed = false;
   carried_.broken_rhythm = 0;
   BarCount bar = carried_.bar;  // the bar's count, kept here over the run
-  // The plain reading takes the plain bar lines between the notes too, where
-  // the meter's bar length fits (else the bar line names it, as it fails).
+  // The plain bar lines between the notes are taken too, where the meter's
+  // bar length fits (else the bar line names it, as it fails).
   const int32_t full_bar = BarCount::full_bar(fields_.meter);
-  const bool bars_in_run = !kLayer && full_bar >= INT16_MIN && full_bar <= INT16_MAX;
+  const bool bars_in_run = full_bar >= INT16_MIN && full_bar <= INT16_MAX;
   ScoreData& score = score_;  // held here: the note's bytes may be any of the reader's
   int q = cursor_.position();
   // The last note read, for chord_ where the run ends.
@@ -256,10 +256,21 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     // and the accidentals written in it.
     if (line[q] == '|' && bars_in_run && note_reading::plain_bar_line_ends_at(line[q + 1])) {
       if (bar.incomplete_of(full_bar)) score_.add_bar_line(BarLine::Single);
+      ++q;
+      if constexpr (kLayer) {
+        // The layer hears of it past the "|", before the bar starts again;
+        // where it ends an overlay there, the notes after it go to another
+        // voice, and the run ends.
+        cursor_.advance_to(q);
+        carried_.bar = bar;
+        layer_->bar_line();
+      }
       bar.filled = 0;
       carried_.accidentals.reset();
       as_signature = !fields_.key.has_own;
-      ++q;
+      if constexpr (kLayer) {
+        if (score_.current_voice() != voice) [[unlikely]] break;
+      }
       while (line[q] == ' ') ++q;
     }
     // Annotations between the notes, as chord names stand before them, wait

@@ -140,6 +140,10 @@ TEST(Voices, OverlaysAreTheStaffsNextVoices) {
             "S120b2 T12 2/4: clef0 M2/4 N0/64[" + kX1 + "] N1/64 N2/64 N3/64 N4/128 |] / z128 N-2/64 N-1/64");
   EXPECT_EQ(Read("X:1\nL:1/4\nM:2/4\nK:C\ncd&A&F|e2|]\n").score(),
             "S120b2 T12 2/4: clef0 M2/4 N0/64[" + kX1 + "] N1/64 N2/128 |] / N-2/64 z64 / N-4/64 z64");
+  // An incomplete bar's bar line, read with the notes around it, stays the
+  // voice's too; the notes after it are the voice's again.
+  EXPECT_EQ(Read("X:1\nL:1/4\nM:3/4\nK:C\ncd|e&A|fg|]\n").score(),
+            "S120b2 T12 3/4: clef0 M3/4 N0/64[" + kX1 + "] N1/64 | N2/64 | N3/64 N4/64 |] / z128 N-2/64");
 }
 
 // Each staff layout takes the sound of the first voice on its staff: the

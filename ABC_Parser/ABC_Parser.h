@@ -135,6 +135,13 @@ class AbcReader final : private ReaderActions {
   // Quoted annotations, each a text waiting for the next note.
   template <bool kLayer>
   void read_annotations();
+  // The same for the plain reading, from position q of the line, giving the
+  // position past them; the cursor is not moved.
+  int scan_annotations(int q);
+  // read_annotations() from position q, giving the cursor's position after
+  // them: scan_annotations() where a text may fail.
+  [[gnu::noinline, gnu::cold]] int read_annotations_from(int q);
+  DrawObject& keep_annotation(std::string_view text);
 
   // The readers of a note head: octave marks, the letter and its octave
   // marks as a pitch number, length marks.

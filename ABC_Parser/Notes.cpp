@@ -91,28 +91,62 @@ int32_t AbcReader::slash_run_divisor(int& q) {
   return int32_t{1} << halvings;
 }
 
+// The end of the text of the annotation whose opening quote stands at
+// position q of the line: its closing quote, or the line's end where none
+// follows.
+namespace {
+BREVANE_INLINE int annotation_text_end(const char* line, int q, int length) {
+  // Texts are short: a loop finds the closing quote sooner than a call.
+  int end = q + 1;
+  while (end < length && line[end] != '"') ++end;
+  return end;
+}
+}  // namespace
+
+// An annotation's text, as a drawing object waiting for the next note.
+BREVANE_INLINE DrawObject& AbcReader::keep_annotation(std::string_view text) {
+  DrawObject& t = score_.add_draw_object(DrawObjectKind::SimpleText);
+  input_.text_code().assign(t.text, text);
+  t.font = Font::Times10;
+  t.align = 1;
+  t.dx = 20;
+  t.dy = -100;
+  return t;
+}
+
 template <bool kLayer>
 void AbcReader::read_annotations() {
-  const char* line = cursor_.line();
-  const int length = cursor_.length();
   while (cursor_.current() == '"') {
-    // Texts are short: a loop finds the closing quote sooner than a call.
-    // Without one the text runs to the end of the line.
-    const int from = cursor_.position() + 1;
-    int end = from;
-    while (end < length && line[end] != '"') ++end;
-    // Past the text and the closing quote; the line stays where it is, so
-    // the text is still there.
+    const int q = cursor_.position();
+    const int end = annotation_text_end(cursor_.line(), q, cursor_.length());
+    // Past the text and the closing quote before it is kept, so that a
+    // failure names the place after it; the line stays where it is, so the
+    // text is still there.
     cursor_.advance_to(end + 1);
-
-    DrawObject& t = score_.add_draw_object(DrawObjectKind::SimpleText);
-    input_.text_code().assign(t.text, std::string_view(line + from, static_cast<size_t>(end - from)));
-    t.font = Font::Times10;
-    t.align = 1;
-    t.dx = 20;
-    t.dy = -100;
+    DrawObject& t = keep_annotation(std::string_view(cursor_.line() + q + 1, static_cast<size_t>(end - q - 1)));
     if constexpr (kLayer) layer_->annotation(t);
   }
+}
+
+int AbcReader::read_annotations_from(int q) {
+  cursor_.advance_to(q);
+  read_annotations<false>();
+  return cursor_.position();
+}
+
+int AbcReader::scan_annotations(int q) {
+  // A line holds fewer texts than kMaxLine: where the queue has room for
+  // that many more, none of them fails, and the cursor stays.
+  if (score_.pending_draw_objects().count > INT16_MAX - Cursor::kMaxLine) [[unlikely]] return read_annotations_from(q);
+  const char* line = cursor_.line();
+  const int length = cursor_.length();
+  while (line[q] == '"') {
+    const int from = q + 1;
+    const int end = annotation_text_end(line, q, length);
+    q = end < length ? end + 1 : length;
+    keep_annotation(std::string_view(line + from, static_cast<size_t>(end - from)));
+  }
+  return q;
 }
 
 template void AbcReader::read_annotations<false>();

@@ -62,6 +62,8 @@ class MarkReading {
     }
     if (slashed_) [[unlikely]] slash(note);
   }
+  // A bar line or a slashed grace group waits for the next note.
+  bool waits_for_note() const { return after_bar_ || slashed_; }
   // Ties, wedges, trill lines and articulations from the marks left on the
   // notes of a voice that has been read; the marks leave the notes.  Where
   // `crowded` is given, the notes left with two drawing objects or more

@@ -62,7 +62,7 @@ class ExtendedReading final : public ReadingEvents {
     return true;
   }
   void note_appended(NoteObject& note) override {
-    texts_.note_appended(note);
+    if (texts_.waits_for_note()) [[unlikely]] texts_.note_appended(note);
     marks_.note_appended(note);
     listen_for_notes();
   }

@@ -158,7 +158,7 @@ void AbcReader::append_long_note(int16_t length, bool is_rest, int16_t articulat
     }
     // The layer hears of it while the pending objects wait for it, as of
     // every other note.
-    if (layer_) layer_->note_appended(o);
+    if (layer_ && layer_->waits_for_note()) layer_->note_appended(o);
     if (first) score_.attach_pending_draw_objects(&o);
     first = false;
     remaining -= part;

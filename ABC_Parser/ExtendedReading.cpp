@@ -12,6 +12,7 @@ void ExtendedReading::tune_started() {
   texts_.tune_started();
   endings_.tune_started();
   systems_before_tune_ = r_.score.system_count();
+  listen_for_notes();
 }
 
 void ExtendedReading::tune_ended() {
@@ -46,6 +47,7 @@ void ExtendedReading::tune_ended() {
   texts_.lay_out(crowded_);
   if (systems_before_tune_ > 0) r_.score.restart_bar_count_at_next_system();
   voices_.make_systems();
+  listen_for_notes();
 }
 
 void ExtendedReading::file_ended() { texts_.file_ended(); }
@@ -120,10 +122,12 @@ void ExtendedReading::field(char letter, std::string_view value, bool inline_fie
       else if (after_word(value, "linebreak", rest))
         voices_.linebreak_line(rest);
       texts_.field(letter, value, !voices_.in_header(), voices_.first_line_begun(), inline_field);
+      listen_for_notes();
       return;
     }
     default:
       texts_.field(letter, value, !voices_.in_header(), voices_.first_line_begun(), inline_field);
+      listen_for_notes();
       return;
   }
 }

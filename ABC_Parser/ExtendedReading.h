@@ -38,13 +38,17 @@ class ExtendedReading final : public ReadingEvents {
   // In the body of a tune (after its K: field) fields take no continuation
   // lines: what follows them is music.
   bool continuation_lines_are_music() const override { return !voices_.in_header(); }
-  void continuation_line(std::string_view line) override { texts_.continuation_line(line); }
+  void continuation_line(std::string_view line) override {
+    texts_.continuation_line(line);
+    listen_for_notes();
+  }
   void music_line() override;
   void decoration(std::string_view name) override { marks_.decoration(name); }
   void tie() override { marks_.tie(); }
   void bar_line() override {
     marks_.bar_line();
     voices_.bar_line();
+    waits_for_note_ = true;  // the note after the bar line
   }
   void ending(DrawObject& ending, std::string_view numbers) override { endings_.ending(ending, numbers); }
   void text_ending() override { endings_.text_ending(); }
@@ -52,15 +56,22 @@ class ExtendedReading final : public ReadingEvents {
     if (!endings_.label(text)) texts_.annotation(text);
   }
   bool element() override {
-    return voices_.element() || rests_.element() || marks_.element(r_.cursor) ||
-           marks_.grace_slash(r_.cursor, r_.carried.in_grace_group);
+    if (voices_.element() || rests_.element() || marks_.element(r_.cursor)) return true;
+    if (!marks_.grace_slash(r_.cursor, r_.carried.in_grace_group)) return false;
+    waits_for_note_ = true;  // the grace notes it slashes
+    return true;
   }
   void note_appended(NoteObject& note) override {
-    texts_.note_appended(note);
+    if (texts_.waits_for_note()) [[unlikely]] texts_.note_appended(note);
     marks_.note_appended(note);
+    listen_for_notes();
   }
 
  private:
+  // The reading tells the notes appended while a room waits for one: the
+  // texts for their note, the marks for the note after a bar line or the
+  // grace notes of a slashed group.
+  void listen_for_notes() { waits_for_note_ = texts_.waits_for_note() || marks_.waits_for_note(); }
   // "%%newpage" in a tune: the page breaks after the system before it.
   void new_page();
 

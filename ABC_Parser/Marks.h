@@ -56,12 +56,17 @@ class MarkReading {
   // appoggiatura.  False (nothing read) for any other "/".
   bool grace_slash(Cursor& cursor, bool in_grace_group);
   void note_appended(NoteObject& note) {
-    if (after_bar_) [[unlikely]] {
+    if (after_bar_) {
       after_bar_ = false;
-      after_bars_.push_back(&note);
+      // The list grows out of line, so that the note after each bar line
+      // costs a store.
+      if (after_bars_count_ == after_bars_.size()) [[unlikely]] make_room_after_bars();
+      after_bars_[after_bars_count_++] = &note;
     }
     if (slashed_) [[unlikely]] slash(note);
   }
+  // A bar line or a slashed grace group waits for the next note.
+  bool waits_for_note() const { return after_bar_ || slashed_; }
   // Ties, wedges, trill lines and articulations from the marks left on the
   // notes of a voice that has been read; the marks leave the notes.  Where
   // `crowded` is given, the notes left with two drawing objects or more
@@ -70,15 +75,17 @@ class MarkReading {
   // The tune's notes that follow a bar line, sorted by std::less (the
   // lyrics look them up); at the tune's end they are forgotten.
   const std::vector<const NoteObject*>& notes_after_bars();
-  void tune_ended() { after_bars_.clear(); }
+  void tune_ended() { after_bars_count_ = 0; }
 
  private:
   void slash(NoteObject& note);
+  [[gnu::noinline]] void make_room_after_bars();
 
   ScoreData& score_;
   bool slashed_ = false;    // the grace group being read is an acciaccatura
   bool after_bar_ = false;  // a bar line waits for the next note
-  std::vector<const NoteObject*> after_bars_;  // the notes after bar lines, as they came
+  std::vector<const NoteObject*> after_bars_;  // the notes after bar lines, as they came: the first after_bars_count_
+  size_t after_bars_count_ = 0;
 };
 
 }  // namespace brevane

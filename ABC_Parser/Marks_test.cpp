@@ -166,10 +166,14 @@ TEST(MarkRoom, MarksFromTheEventsAndTheirPass) {
   marks.decoration("mf");
   marks.decoration("tenuto");
   marks.tie();
+  EXPECT_FALSE(marks.waits_for_note());  // the reading need not tell it of the note
   note();
   marks.bar_line();
+  EXPECT_TRUE(marks.waits_for_note());  // the note after the bar line
   marks.decoration("crescendo)");
   note();
+  marks.note_appended(*score.last_note_object());
+  EXPECT_FALSE(marks.waits_for_note());
   note();
   const NoteObject* first = voice.lines.back().notes->note_objects.head;
   EXPECT_EQ(first->draw_objects.count, 4);

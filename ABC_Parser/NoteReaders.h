@@ -240,11 +240,15 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
       finish_chord_or_rest<kLayer>(length, false, 0);
       return;
     }
-    // The layer hears of the note where the cursor stands after it, as of
-    // every other.
-    if constexpr (kLayer) cursor_.advance_to(q);
     NoteObject& o = score.add_note_in_room(*voice, pitch_byte, alteration, length);  // its tuplet mark and articulation are 0 already
-    if constexpr (kLayer) layer_->note_appended(o);  // it may put texts on the note
+    // The layer, where it waits for a note, hears of it where the cursor
+    // stands after it, as of every other; it may put texts on the note.
+    if constexpr (kLayer) {
+      if (layer_->waits_for_note()) [[unlikely]] {
+        cursor_.advance_to(q);
+        layer_->note_appended(o);
+      }
+    }
     // The texts read before the note go to it.
     if (score.pending_draw_objects().count > 0) [[unlikely]] {
       cursor_.advance_to(q);
@@ -331,11 +335,15 @@ BREVANE_INLINE void AbcReader::finish_chord_or_rest(int16_t length, bool is_rest
     append_long_note(length, is_rest, articulation, first_tie);
   } else if (is_rest) {
     NoteObject& o = score_.add_rest(length);
-    if constexpr (kLayer) layer_->note_appended(o);
+    if constexpr (kLayer) {
+      if (layer_->waits_for_note()) layer_->note_appended(o);
+    }
   } else if (!carried_.last_head_failed) [[likely]] {
     NoteObject& o = score_.add_chord(chord_, length, carried_.in_grace_group);
     o.articulation = articulation;
-    if constexpr (kLayer) layer_->note_appended(o);
+    if constexpr (kLayer) {
+      if (layer_->waits_for_note()) layer_->note_appended(o);
+    }
   }
   // From here on the last note object is the one just appended or, for a
   // failed element, the last object of the voice.

@@ -126,8 +126,15 @@ class ReadingEvents {
   // the decoration it may open).  True where the layer has read it (and
   // moved the cursor past it).
   virtual bool element() = 0;
-  // A rest or chord appended (each part of one written as tied parts).
+  // A rest or chord appended (each part of one written as tied parts), told
+  // only while the layer waits for one: most notes are nothing to it, and
+  // the reading asks with one load instead of a call.
+  bool waits_for_note() const { return waits_for_note_; }
   virtual void note_appended(NoteObject& note) = 0;
+
+ protected:
+  // Kept by the layer: something of it waits for the next rest or chord.
+  bool waits_for_note_ = true;
 };
 
 // The extended reading, a layer over the reading whose parts it is given.

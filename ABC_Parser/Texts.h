@@ -94,6 +94,7 @@ class TextReading {
   // waiting for the tune's first note that is no grace note (the title
   // block), or for the next such note (the body's), join them.
   void note_appended(const NoteObject& note);
+  bool waits_for_note() const { return waits_for_note_; }
   // At the tune's end: the title block of a tune whose notes are all grace
   // notes goes on its first, and body texts after its last note on that
   // one (a tune without a note has no place for them, and shows none); the

@@ -43,7 +43,9 @@ TEST(TextRoom, TempoTextAndPageTextsFromTheFields) {
   texts.field('Q', "\"Allegro\" 1/4=96", false, false, false);
   texts.note_appended(note(true));  // a grace note takes none of them
   EXPECT_EQ(score.pending_draw_objects().count, 0);
+  EXPECT_TRUE(texts.waits_for_note());
   texts.note_appended(note(false));
+  EXPECT_FALSE(texts.waits_for_note());  // the reading need not tell it of the next
   texts.field('Q', "1/4=60", true, true, false);
   texts.note_appended(note(false));
   EXPECT_EQ(pending_texts(score),

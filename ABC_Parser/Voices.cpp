@@ -647,32 +647,33 @@ void VoiceReading::bar_line() {
   if (tv.current < 0 || !in_music_line_) return;
   TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
   if (v.lines.empty()) return;
-  Voice* main = v.lines.back().notes;
-  if (tv.overlay_voice == tv.current) {
-    // A bar line the plain reading has just put into the overlay belongs to
-    // the voice: the overlay ends with its bar.
-    Queue<NoteObject>& q = r_.score.current_voice()->note_objects;
-    NoteObject* bar = q.tail;
-    if (bar != nullptr && bar->kind == NoteObjectKind::BarLine) {
-      NoteObject* before = nullptr;
-      for (NoteObject* o = q.head; o != bar; o = o->next) before = o;
-      if (before == nullptr) {
-        q.clear();
-      } else {
-        before->next = nullptr;
-        q.tail = before;
-        --q.count;
-      }
-      bar->next = nullptr;
-      main->note_objects.append(bar, "notes and signs in one system");
-    }
-    end_overlay();
-  }
+  if (tv.overlay_voice == tv.current) [[unlikely]] end_overlay_at_bar(v);
   // Bar lines with nothing between them end one bar (grace notes count
   // nothing).
   if (r_.carried.bar.filled == 0) return;
   v.last_line = r_.cursor.line_number();
-  v.bar_ends.push_back(main->note_objects.tail);
+  v.bar_ends.push_back(v.lines.back().notes->note_objects.tail);
+}
+
+void VoiceReading::end_overlay_at_bar(TuneVoice& v) {
+  // A bar line the plain reading has just put into the overlay belongs to
+  // the voice: the overlay ends with its bar.
+  Queue<NoteObject>& q = r_.score.current_voice()->note_objects;
+  NoteObject* bar = q.tail;
+  if (bar != nullptr && bar->kind == NoteObjectKind::BarLine) {
+    NoteObject* before = nullptr;
+    for (NoteObject* o = q.head; o != bar; o = o->next) before = o;
+    if (before == nullptr) {
+      q.clear();
+    } else {
+      before->next = nullptr;
+      q.tail = before;
+      --q.count;
+    }
+    bar->next = nullptr;
+    v.lines.back().notes->note_objects.append(bar, "notes and signs in one system");
+  }
+  end_overlay();
 }
 
 void VoiceReading::end_overlay() {

@@ -301,6 +301,8 @@ class VoiceReading {
   void set_octave(int16_t octave);
   void new_line_here();
   void end_overlay();
+  // A bar line of the voice `v` while its overlay is read: the overlay ends.
+  [[gnu::noinline]] void end_overlay_at_bar(TuneVoice& v);
   void take_sound(const VoiceDefinition& d, VoiceSound& sound);
   void plan_staves();
 

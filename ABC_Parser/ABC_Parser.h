@@ -90,6 +90,14 @@ class AbcReader final : private ReaderActions {
   // elements (Elements.cpp only).
   template <bool kLayer>
   void read_one_element();
+  // The parts of the element reader that several elements share.
+  template <bool kLayer>
+  void bar_reset();
+  template <bool kLayer>
+  void two_character_bar_line(BarLine kind);
+  void beam_last_chord();
+  template <bool kLayer>
+  void ending();
   // The same, called from elsewhere.
   template <bool kLayer>
   void read_element();

@@ -225,38 +225,46 @@ int16_t AbcReader::read_ties_and_broken_rhythm(int16_t length, DrawObject*& firs
   return length;
 }
 
+// A bar reset: the bar length starts from 0 and the accidentals are forgotten.
+template <bool kLayer>
+BREVANE_INLINE void AbcReader::bar_reset() {
+  if constexpr (kLayer) layer_->bar_line();  // it may ask what the bar held
+  carried_.bar.filled = 0;
+  carried_.accidentals.reset();
+}
+
+// A bar line of two characters that always stands.
+template <bool kLayer>
+BREVANE_INLINE void AbcReader::two_character_bar_line(BarLine kind) {
+  score_.add_bar_line(kind);
+  cursor_.skip(2);
+  bar_reset<kLayer>();
+}
+
+// A grace brace makes a chord just before it start a beam group.
+void AbcReader::beam_last_chord() {
+  NoteObject* last = score_.last_note_object();
+  if (last != nullptr && last->kind == NoteObjectKind::Chord) last->beam_mode = 2;
+}
+
+// An ending keeps its first number; a list after it ("[1,3", "[1-3,5")
+// belongs to it too.
+template <bool kLayer>
+void AbcReader::ending() {
+  Cursor& c = cursor_;
+  DrawObject& d = score_.add_draw_object(DrawObjectKind::RepeatEnding);
+  const int from = c.position();
+  d.ending_number = c.read_number();
+  while ((c.current() == ',' || c.current() == '-') && note_reading::digit(c.peek())) {
+    c.advance();
+    c.read_number();
+  }
+  if constexpr (kLayer) layer_->ending(d, std::string_view(c.line() + from, static_cast<size_t>(c.position() - from)));
+}
+
 template <bool kLayer>
 BREVANE_INLINE void AbcReader::read_one_element() {
   Cursor& c = cursor_;
-  // A bar reset: the bar length starts from 0 and the accidentals are forgotten.
-  auto bar_reset = [this] {
-    if constexpr (kLayer) layer_->bar_line();  // it may ask what the bar held
-    carried_.bar.filled = 0;
-    carried_.accidentals.reset();
-  };
-  auto bar_line = [this, &c, &bar_reset](BarLine kind) {
-    score_.add_bar_line(kind);
-    c.skip(2);
-    bar_reset();
-  };
-  // A grace brace makes a chord just before it start a beam group.
-  auto beam_last_chord = [this] {
-    NoteObject* last = score_.last_note_object();
-    if (last != nullptr && last->kind == NoteObjectKind::Chord) last->beam_mode = 2;
-  };
-  // An ending keeps its first number; a list after it ("[1,3", "[1-3,5")
-  // belongs to it too.
-  auto ending = [this, &c] {
-    DrawObject& d = score_.add_draw_object(DrawObjectKind::RepeatEnding);
-    const int from = c.position();
-    d.ending_number = c.read_number();
-    while ((c.current() == ',' || c.current() == '-') && note_reading::digit(c.peek())) {
-      c.advance();
-      c.read_number();
-    }
-    if constexpr (kLayer) layer_->ending(d, std::string_view(c.line() + from, static_cast<size_t>(c.position() - from)));
-  };
-
   // The tests are tried in a fixed order and the first that matches decides;
   // they are grouped here by the first character.
   switch (c.current()) {
@@ -300,11 +308,11 @@ BREVANE_INLINE void AbcReader::read_one_element() {
       }
       if (c.peek() >= '1' && c.peek() <= '9') {  // "[1": an ending without a bar line
         c.advance();
-        ending();
+        ending<kLayer>();
         return;
       }
       if (c.peek() == '|') {
-        bar_line(BarLine::Double);
+        two_character_bar_line<kLayer>(BarLine::Double);
         return;
       }
       if (note_reading::is_letter(c.peek()) && c.peek2() == ':') {  // any other inline field
@@ -375,16 +383,16 @@ BREVANE_INLINE void AbcReader::read_one_element() {
         // "|1": a bar line, then the start of an ending.
         c.advance();
         if (carried_.bar.incomplete(fields_.meter)) score_.add_bar_line(BarLine::Single);
-        bar_reset();
-        ending();
+        bar_reset<kLayer>();
+        ending<kLayer>();
         return;
       }
       if (c.peek() == ':') {
-        bar_line(BarLine::RepeatStart);
+        two_character_bar_line<kLayer>(BarLine::RepeatStart);
         return;
       }
       if (c.peek() == ']') {
-        bar_line(BarLine::End);
+        two_character_bar_line<kLayer>(BarLine::End);
         return;
       }
       // A plain bar line only marks an incomplete bar; it always ends the bar.
@@ -395,20 +403,20 @@ BREVANE_INLINE void AbcReader::read_one_element() {
       } else if (carried_.bar.incomplete(fields_.meter)) {
         score_.add_bar_line(BarLine::Single);
       }
-      bar_reset();
+      bar_reset<kLayer>();
       return;
     case ':':
       if (c.peek() == '|' && c.peek2() >= '1' && c.peek2() <= '9') {  // ":|2"
-        bar_line(BarLine::RepeatEnd);
-        ending();
+        two_character_bar_line<kLayer>(BarLine::RepeatEnd);
+        ending<kLayer>();
         return;
       }
       if (c.peek() == ':') {
-        bar_line(BarLine::RepeatEndStart);
+        two_character_bar_line<kLayer>(BarLine::RepeatEndStart);
         return;
       }
       if (c.peek() == '|') {
-        bar_line(BarLine::RepeatEnd);
+        two_character_bar_line<kLayer>(BarLine::RepeatEnd);
         return;
       }
       break;  // a lone ":" is a failed note element

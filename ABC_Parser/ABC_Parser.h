@@ -177,7 +177,7 @@ class AbcReader final : private ReaderActions {
   // The divisor of a run of bare slashes after the first (at q), moving q
   // past the run; 2 where a number follows the run.
   int32_t slash_run_divisor(int& q);
-  int32_t read_number_at(int& q);  // read_number at position q of the line; q moves past it
+  int32_t read_number_at(int& q);  // read_number at position q of the line (a digit); q moves past it
 
   ScoreData& score_;
   ByteSink& console_;

@@ -93,10 +93,13 @@ BREVANE_INLINE int AbcReader::scan_octaves(int q, int i, int degree) {
 
 BREVANE_INLINE void AbcReader::read_head(int i) { cursor_.advance_to(scan_head(cursor_.position(), i)); }
 
-// A number of up to four digits is read through a local index; a longer one,
-// which may not fit, is left to read_number(), which names it when it does not.
+// A number that starts with a digit at position q: one of up to four digits
+// is read through a local index; a longer one, which may not fit, is left to
+// read_number(), which names it when it does not.
 BREVANE_INLINE int32_t AbcReader::read_number_at(int& q) {
   const char* line = cursor_.line();
+  // Most numbers of a note are one digit.
+  if (!note_reading::digit(line[q + 1])) return line[q++] - '0';
   int end = q;
   int32_t v = 0;
   while (end < q + 4 && note_reading::digit(line[end])) {

@@ -91,6 +91,11 @@ TEST(NoteElement, RunsOfCommonNotes) {
   });
   Body b("AB{c}d2 e");
   EXPECT_EQ(b.bar(), 32 + 32 + 64 + 32);  // grace notes do not count
+  // The count stops at 32767, in a run as anywhere.
+  std::string long_run;
+  for (int i = 0; i < 70; ++i) long_run += "a2";
+  EXPECT_EQ(Body(long_run, 256).bar(), 32767);
+  EXPECT_EQ(Body(long_run + "|b", 256).bar(), 256);
 }
 
 TEST(NoteElement, BrokenRhythmChainsAndCarries) {

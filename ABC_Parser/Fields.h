@@ -109,7 +109,12 @@ struct BarCount {
   // The bar is not full yet (nothing is known for a free meter).
   bool incomplete(const Meter& meter) const;
   // The same for a bar of `full` units; a free meter's bar is of 0.
-  bool incomplete_of(int32_t full) const { return full > filled && filled > 0; }
+  bool incomplete_of(int32_t full) const { return incomplete_of(full, filled); }
+  // The same for a count that has not stopped at 32767 (`full` is never
+  // more).
+  static bool incomplete_of(int32_t full, int32_t count) { return full > count && count > 0; }
+  // The count of a sum of lengths that did not stop at 32767.
+  static BarCount of(int32_t sum) { return BarCount{static_cast<int16_t>(sum > INT16_MAX ? INT16_MAX : sum)}; }
   // The length of a full bar of `meter`, 0 for a free meter.
   static int32_t full_bar(const Meter& meter) {
     return meter.denominator == 0 ? 0 : int32_t{256 / meter.denominator} * meter.numerator;

@@ -202,7 +202,9 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
   carried_.accidentals.pending = Accidental::None;
   carried_.last_head_failed = false;
   carried_.broken_rhythm = 0;
-  BarCount bar = carried_.bar;  // the bar's count, kept here over the run
+  // The bar's count, kept here over the run: a line's notes cannot take it
+  // past an int32_t, so it stops at 32767 only where the run hands it on.
+  int32_t bar = carried_.bar.filled;
   // The plain bar lines between the notes are taken too, where the meter's
   // bar length fits (else the bar line names it, as it fails).
   const int32_t full_bar = BarCount::full_bar(fields_.meter);
@@ -225,7 +227,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     int pitch = degree + steps;
     if (line[q] == '\'' || line[q] == ',') pitch += 7 * scan_octave_marks(line, q);
     if (pitch < -64 || pitch > 63) [[unlikely]] {
-      carried_.bar = bar;
+      carried_.bar = BarCount::of(bar);
       cursor_.advance_to(start);
       read_plain_note<kLayer>(degree);
       return;
@@ -237,7 +239,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
                                                   fields_.key.step_offset, fields_.key.own, fields_.key.has_own));
     const int16_t length = scan_length(q, unit);
     if (length >= (kLayer ? 512 : 1024) || note_reading::kTieOrBrokenRhythm.is[static_cast<unsigned char>(line[q])]) [[unlikely]] {
-      carried_.bar = bar;
+      carried_.bar = BarCount::of(bar);
       cursor_.advance_to(q);
       chord_ = last_note();
       finish_chord_or_rest<kLayer>(length, false, 0);
@@ -257,22 +259,22 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
       cursor_.advance_to(q);
       attach_pending_to_last();
     }
-    bar.add(length, false);
+    bar += length;
     while (line[q] == ' ') ++q;
     // A plain bar line only marks an incomplete bar; it always ends the bar
     // and the accidentals written in it.
     if (line[q] == '|' && bars_in_run && note_reading::plain_bar_line_ends_at(line[q + 1])) {
-      if (bar.incomplete_of(full_bar)) score_.add_bar_line(BarLine::Single);
+      if (BarCount::incomplete_of(full_bar, bar)) score_.add_bar_line(BarLine::Single);
       ++q;
       if constexpr (kLayer) {
         // The layer hears of it past the "|", before the bar starts again;
         // where it ends an overlay there, the notes after it go to another
         // voice, and the run ends.
         cursor_.advance_to(q);
-        carried_.bar = bar;
+        carried_.bar = BarCount::of(bar);
         layer_->bar_line();
       }
-      bar.filled = 0;
+      bar = 0;
       carried_.accidentals.reset();
       as_signature = !fields_.key.has_own;
       if constexpr (kLayer) {
@@ -295,7 +297,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     degree = note_reading::kLetters.degree[static_cast<unsigned char>(line[q])];
     if (degree == note_reading::kNoLetter) break;
   }
-  carried_.bar = bar;
+  carried_.bar = BarCount::of(bar);
   chord_ = last_note();
   cursor_.advance_to(q);
 }

@@ -112,6 +112,12 @@ class Cursor {
 
  private:
   bool fill();  // refills the input block; false at the end of the input
+  // Reads the next line into line_ and len_; false at the end of the input
+  // (the line is empty then).  read_line_in_steps() is the way for every
+  // case, read_line() takes the common one, a line that ends well inside the
+  // block, at once.
+  bool read_line();
+  [[gnu::noinline]] bool read_line_in_steps();
   bool begins_with(std::string_view s) const {
     return static_cast<size_t>(len_) >= s.size() && std::string_view(line_, s.size()) == s;
   }

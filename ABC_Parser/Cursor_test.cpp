@@ -181,6 +181,7 @@ TEST(Cursor, LinesOfEveryShapeMatchTheLineModel) {
         got.emplace_back(p.cursor().rest_of_line());
       }
       ASSERT_EQ(got, want) << "round " << round << (whole ? " whole" : " in pieces");
+      EXPECT_EQ(p.cursor().line_number(), static_cast<int>(want.size())) << "round " << round;
     }
   }
 }

@@ -248,22 +248,29 @@ void Cursor::skip(int16_t n) {
 }
 
 int16_t Cursor::read_number() {
-  int32_t value = 0;
   skip_spaces();
-  const int start = pos_;
-  while (current_ >= '0' && current_ <= '9' && len_ > pos_) {
-    value = value * 10 + (current_ - '0');
-    if (value > INT16_MAX) {
-      // Name the number as written, at the column where it begins.
-      int end = pos_;
-      while (end < len_ && line_[end] >= '0' && line_[end] <= '9') ++end;
-      throw ConversionError("number " + std::string(line_ + start, static_cast<size_t>(end - start)) +
-                                " does not fit in 16 bits",
-                            line_number_, start + 1);
-    }
-    advance();
+  // The digits are read through an index (the 0 after the line stops them),
+  // and the cursor moves past them at once.
+  int32_t value = 0;
+  int end = pos_;
+  for (; line_[end] >= '0' && line_[end] <= '9'; ++end) {
+    value = value * 10 + (line_[end] - '0');
+    if (value > INT16_MAX) [[unlikely]] fail_number_too_large(end);
   }
+  advance_to(end);
   return static_cast<int16_t>(value);
+}
+
+void Cursor::fail_number_too_large(int at) {
+  // The cursor stops at the digit that makes it too large; the message names
+  // the number as written, at the column where it begins.
+  const int start = pos_;
+  advance_to(at);
+  int end = at;
+  while (end < len_ && line_[end] >= '0' && line_[end] <= '9') ++end;
+  throw ConversionError(
+      "number " + std::string(line_ + start, static_cast<size_t>(end - start)) + " does not fit in 16 bits",
+      line_number_, start + 1);
 }
 
 }  // namespace brevane

@@ -125,6 +125,7 @@ class Cursor {
   // they lead up to, if they do; otherwise each of them ends an empty line.
   void end_line_at_cr();
   void tell_long_line();
+  [[noreturn, gnu::cold, gnu::noinline]] void fail_number_too_large(int at);
 
   char current_ = 0;
   char line_[kMaxLine + 3] = {};

@@ -208,21 +208,25 @@ TEST(Cursor, AdvanceToEchoesWhatSingleStepsEcho) {
 }
 
 TEST(Cursor, ReadNumber) {
+  // In debug mode every character made current on the way is echoed.
   struct {
     const char* line;
     int value;
     char after;
-  } cases[] = {{"  42x", 42, 'x'}, {"x", 0, 'x'}, {"007", 7, '\n'}, {"32767", 32767, '\n'}, {"-5", 0, '-'}, {"  ", 0, '\n'}};
+    const char* echo;
+  } cases[] = {{"  42x", 42, 'x', "\n  42x"}, {"x", 0, 'x', "\nx"},          {"007", 7, '\n', "\n007"},
+               {"32767", 32767, '\n', "\n32767"}, {"-5", 0, '-', "\n-"}, {"  ", 0, '\n', "\n  "}};
   for (const auto& c : cases) {
-    Reader r(c.line);
+    Reader r(c.line, true);
     r.p.cursor().next_line();
     EXPECT_EQ(r.p.cursor().read_number(), c.value) << c.line;
     EXPECT_EQ(r.p.cursor().current(), c.after) << c.line;
+    EXPECT_EQ(r.echo(), c.echo) << c.line;
   }
 }
 
 TEST(Cursor, ReadNumberFailsAbove32767WithThePosition) {
-  Reader r("ab\nL: 1/400000 x\n");
+  Reader r("ab\nL: 1/400000 x\n", true);
   r.p.cursor().next_line();
   r.p.cursor().next_line();
   r.p.cursor().skip(5);
@@ -234,6 +238,7 @@ TEST(Cursor, ReadNumberFailsAbove32767WithThePosition) {
     EXPECT_EQ(e.line(), 2);
     EXPECT_EQ(e.column(), 6);
   }
+  EXPECT_EQ(r.echo(), "\nab\nL: 1/40000") << "echoed up to the digit too many";
   Reader r2("32768");
   r2.p.cursor().next_line();
   EXPECT_THROW(r2.p.cursor().read_number(), ConversionError);

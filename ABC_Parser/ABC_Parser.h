@@ -69,6 +69,9 @@ class AbcReader final : private ReaderActions {
   void add_continuation_signs(bool show_clef) final;
   // The texts of a tune's header, waiting for its first rest or chord.
   void add_header_texts() final;
+  // One of them, as a text that waits for the next rest or chord; `text` is
+  // emptied.
+  [[gnu::noinline]] void add_header_text(std::string& text, Font font, int16_t align, int16_t dx, int16_t dy);
   // Every element of the rest of the line.
   void read_elements_of_line() final;
   // A rest whose letter the layer has read (ReaderActions).

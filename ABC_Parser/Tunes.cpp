@@ -135,20 +135,20 @@ void AbcReader::add_continuation_signs(bool show_clef) {
 }
 
 void AbcReader::add_header_texts() {
-  // They wait for the next rest or chord.
-  auto header_text = [this](std::string& text, Font font, int16_t align, int16_t dx, int16_t dy) {
-    if (text.empty()) return;
-    DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
-    d.text = text;
-    d.font = font;
-    d.align = align;
-    d.dx = dx;
-    d.dy = dy;
-    text.clear();
-  };
-  header_text(pending_.reference, Font::Times10, 0, -300, -150);
-  header_text(pending_.titles, Font::Arial12, 1, 1100, -450);
-  header_text(pending_.comments, Font::Arial6, 1, 1100, -380);
+  // Most music lines have none: only the tests of the three stand here.
+  if (!pending_.reference.empty()) add_header_text(pending_.reference, Font::Times10, 0, -300, -150);
+  if (!pending_.titles.empty()) add_header_text(pending_.titles, Font::Arial12, 1, 1100, -450);
+  if (!pending_.comments.empty()) add_header_text(pending_.comments, Font::Arial6, 1, 1100, -380);
+}
+
+void AbcReader::add_header_text(std::string& text, Font font, int16_t align, int16_t dx, int16_t dy) {
+  DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
+  d.text = text;
+  d.font = font;
+  d.align = align;
+  d.dx = dx;
+  d.dy = dy;
+  text.clear();
 }
 
 void AbcReader::read_tune() {
@@ -270,9 +270,9 @@ void AbcReader::read_music_line() {
   if (carried_.continues_system) {
     add_continuation_signs(false);  // no clef
   } else {
-    score_.add_system();
+    // The tune's first staff has room above it.
+    score_.add_system_with_voice(carried_.tune_has_no_staff ? 12 : 0);
     if (carried_.tune_has_no_staff) {
-      score_.add_staff(12);
       carried_.tune_has_no_staff = false;
       // A Q field of the tune header does not outlive the first music line.
       fields_.tempo.start_from(defaults_.tempo);

@@ -36,6 +36,21 @@ void ScoreData::add_system() {
 
 void ScoreData::add_staff(int16_t top_distance) {
   if (current_system_ == nullptr) add_system();
+  append_staff(top_distance);
+}
+
+void ScoreData::add_voice() {
+  if (current_staff_ == nullptr) add_staff(0);
+  append_voice();
+}
+
+void ScoreData::add_system_with_voice(int16_t top_distance) {
+  add_system();
+  append_staff(top_distance);
+  append_voice();
+}
+
+inline void ScoreData::append_staff(int16_t top_distance) {
   Staff* s = staves_.make();
   current_system_->staves.append(s, "staves in one system");
   current_staff_ = s;
@@ -43,8 +58,7 @@ void ScoreData::add_staff(int16_t top_distance) {
   s->top_distance = top_distance;
 }
 
-void ScoreData::add_voice() {
-  if (current_staff_ == nullptr) add_staff(0);
+inline void ScoreData::append_voice() {
   Voice* v = voices_.make();
   current_staff_->voices.append(v, "voices in one staff");
   current_voice_ = v;

@@ -383,6 +383,9 @@ class ScoreData {
   void add_system();
   void add_staff(int16_t top_distance);
   void add_voice();
+  // A new system with one staff and its voice, as a system of the plain
+  // reading starts.
+  void add_system_with_voice(int16_t top_distance);
 
   // One per kind of note object; the new object becomes the last note object.
   NoteObject& add_rest(int16_t length);
@@ -474,6 +477,10 @@ class ScoreData {
 
  private:
   NoteObject& add_note_object();
+  // A staff under the current system and a voice under the current staff,
+  // which are there.
+  void append_staff(int16_t top_distance);
+  void append_voice();
   void hand_pending_draw_objects_to(NoteObject* o);
   // Hands the current system to the consumer and frees its nodes, but for
   // the drawing objects still waiting for a note, which stay where they are.

@@ -186,23 +186,29 @@ TEST(Cursor, LinesOfEveryShapeMatchTheLineModel) {
   }
 }
 
-TEST(Cursor, AdvanceToEchoesWhatSingleStepsEcho) {
+TEST(Cursor, AdvanceToAndSkipEchoWhatSingleStepsEcho) {
   const std::string line = "abcdefghij";
   for (int from = 0; from <= 10; ++from) {
     for (int to = from; to <= 12; ++to) {
       Reader steps(line + "\n", true);
       Reader jump(line + "\n", true);
+      Reader skipped(line + "\n", true);  // skip() by the distance, as a negative count
       steps.p.cursor().next_line();
       jump.p.cursor().next_line();
+      skipped.p.cursor().next_line();
       for (int i = 0; i < from; ++i) {
         steps.p.cursor().advance();
         jump.p.cursor().advance();
+        skipped.p.cursor().advance();
       }
       for (int i = from; i < to; ++i) steps.p.cursor().advance();
       jump.p.cursor().advance_to(to);
-      EXPECT_EQ(jump.echo(), steps.echo()) << from << " to " << to;
-      EXPECT_EQ(jump.p.cursor().current(), steps.p.cursor().current()) << from << " to " << to;
-      EXPECT_EQ(jump.p.cursor().column(), steps.p.cursor().column()) << from << " to " << to;
+      skipped.p.cursor().skip(static_cast<int16_t>(from - to));
+      for (Reader* r : {&jump, &skipped}) {
+        EXPECT_EQ(r->echo(), steps.echo()) << from << " to " << to;
+        EXPECT_EQ(r->p.cursor().current(), steps.p.cursor().current()) << from << " to " << to;
+        EXPECT_EQ(r->p.cursor().column(), steps.p.cursor().column()) << from << " to " << to;
+      }
     }
   }
 }

@@ -242,10 +242,7 @@ void Cursor::tell_long_line() {
   warnings_->add(WarningKind::LongLine, "line longer than 255 bytes; the rest is ignored", line_number_, kMaxLine + 1);
 }
 
-void Cursor::skip(int16_t n) {
-  if (n == INT16_MIN) fail("cannot skip -32768 characters");
-  for (int i = n < 0 ? -n : n; i > 0; --i) advance();
-}
+void Cursor::fail_skip_back() { fail("cannot skip -32768 characters"); }
 
 int16_t Cursor::read_number() {
   skip_spaces();

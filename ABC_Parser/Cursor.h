@@ -77,7 +77,10 @@ class Cursor {
     current_ = line_[to];
   }
   // advance() `n` times; a negative count moves forward too.
-  void skip(int16_t n);
+  void skip(int16_t n) {
+    if (n == INT16_MIN) [[unlikely]] fail_skip_back();
+    advance_to(pos_ + (n < 0 ? -n : n));
+  }
   void skip_spaces() {
     while (current_ == ' ') advance();
   }
@@ -126,6 +129,7 @@ class Cursor {
   void end_line_at_cr();
   void tell_long_line();
   [[noreturn, gnu::cold, gnu::noinline]] void fail_number_too_large(int at);
+  [[noreturn, gnu::cold, gnu::noinline]] static void fail_skip_back();  // -32768 has no magnitude in 16 bits
 
   char current_ = 0;
   char line_[kMaxLine + 3] = {};

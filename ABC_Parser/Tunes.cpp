@@ -297,8 +297,23 @@ void AbcReader::read_music_line() {
   read_elements<false>();
 
   System& system = *score_.current_system();
-  system.tempo = system_tempo(fields_.tempo, fields_.unit_length.length);
+  system.tempo = music_line_tempo();
   if (meter.denominator == 8 && meter.numerator == 6) system.beam_mode = 3;
+}
+
+int16_t AbcReader::music_line_tempo() {
+  const Tempo& t = fields_.tempo;
+  const int16_t unit = fields_.unit_length.length;
+  LineTempo& last = line_tempo_;
+  if (!last.known || unit != last.unit_length || t.beats_per_minute != last.tempo.beats_per_minute ||
+      t.beat_numerator != last.tempo.beat_numerator || t.beat_denominator != last.tempo.beat_denominator ||
+      t.absolute != last.tempo.absolute) {
+    last.value = system_tempo(t, unit);  // a failure keeps nothing
+    last.tempo = t;
+    last.unit_length = unit;
+    last.known = true;
+  }
+  return last.value;
 }
 
 }  // namespace brevane

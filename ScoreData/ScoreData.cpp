@@ -14,24 +14,27 @@ void ScoreData::add_system() {
   }
   System* s = systems_.make();
   score_.systems.append(s, "systems in the score");
-  if (!held_places_.empty()) s->places = held_places_;
   gathering_ = false;
   ++system_count_;
-  if (restart_bar_count_) {
-    s->bar_count_reset = true;
-    restart_bar_count_ = false;
-  }
-  if (!page_breaks_.empty()) {
-    for (size_t i = 0; i < page_breaks_.size(); ++i) {
-      if (page_breaks_[i] != system_count_) continue;
-      s->page_break = true;
-      page_breaks_.erase(page_breaks_.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
-  }
+  if (!held_places_.empty() || restart_bar_count_ || !page_breaks_.empty()) [[unlikely]]
+    take_what_waits_for_system(*s);
   current_system_ = s;
   current_staff_ = nullptr;
   current_voice_ = nullptr;
+}
+
+void ScoreData::take_what_waits_for_system(System& s) {
+  if (!held_places_.empty()) s.places = held_places_;
+  if (restart_bar_count_) {
+    s.bar_count_reset = true;
+    restart_bar_count_ = false;
+  }
+  for (size_t i = 0; i < page_breaks_.size(); ++i) {
+    if (page_breaks_[i] != system_count_) continue;
+    s.page_break = true;
+    page_breaks_.erase(page_breaks_.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
 }
 
 void ScoreData::add_staff(int16_t top_distance) {

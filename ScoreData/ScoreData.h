@@ -481,6 +481,10 @@ class ScoreData {
   // which are there.
   void append_staff(int16_t top_distance);
   void append_voice();
+  // What waits for the next system (the places noted while voices were
+  // gathered, a fresh bar count, a page break after it) goes to `s`, the new
+  // current one.
+  [[gnu::noinline]] void take_what_waits_for_system(System& s);
   void hand_pending_draw_objects_to(NoteObject* o);
   // Hands the current system to the consumer and frees its nodes, but for
   // the drawing objects still waiting for a note, which stay where they are.

@@ -97,9 +97,7 @@ void Cursor::next_line() {
   } else {
     read_one = read_line();
   }
-  line_[len_] = 0;
-  line_[len_ + 1] = 0;
-  line_[len_ + 2] = 0;
+  std::memset(line_ + len_, 0, 4);  // the three bytes after the line, and one more to make a single store
   current_ = len_ > 0 ? line_[0] : '\n';
   // A text block runs from a line beginning %%begintext to the next one
   // beginning %%endtext, both included (or to the end of the input, where

@@ -132,7 +132,7 @@ class Cursor {
   [[noreturn, gnu::cold, gnu::noinline]] static void fail_skip_back();  // -32768 has no magnitude in 16 bits
 
   char current_ = 0;
-  char line_[kMaxLine + 3] = {};
+  char line_[kMaxLine + 4] = {};
   int len_ = 0;
   int pos_ = 0;
   int line_number_ = 0;

@@ -37,6 +37,20 @@ void ScoreData::take_what_waits_for_system(System& s) {
   }
 }
 
+inline void ScoreData::append_staff(int16_t top_distance) {
+  Staff* s = staves_.make();
+  current_system_->staves.append(s, "staves in one system");
+  current_staff_ = s;
+  current_voice_ = nullptr;
+  s->top_distance = top_distance;
+}
+
+inline void ScoreData::append_voice() {
+  Voice* v = voices_.make();
+  current_staff_->voices.append(v, "voices in one staff");
+  current_voice_ = v;
+}
+
 void ScoreData::add_staff(int16_t top_distance) {
   if (current_system_ == nullptr) add_system();
   append_staff(top_distance);
@@ -51,20 +65,6 @@ void ScoreData::add_system_with_voice(int16_t top_distance) {
   add_system();
   append_staff(top_distance);
   append_voice();
-}
-
-inline void ScoreData::append_staff(int16_t top_distance) {
-  Staff* s = staves_.make();
-  current_system_->staves.append(s, "staves in one system");
-  current_staff_ = s;
-  current_voice_ = nullptr;
-  s->top_distance = top_distance;
-}
-
-inline void ScoreData::append_voice() {
-  Voice* v = voices_.make();
-  current_staff_->voices.append(v, "voices in one staff");
-  current_voice_ = v;
 }
 
 NoteObject& ScoreData::add_rest(int16_t length) {

@@ -53,6 +53,7 @@ void Cursor::open(ByteSource& source, ByteSink* echo, Warnings* warnings) {
 }
 
 void Cursor::close() {
+  flush_echo();
   source_ = nullptr;
   exhausted_ = true;
   lone_crs_ = 0;
@@ -84,11 +85,12 @@ bool Cursor::at_end() {
 
 void Cursor::next_line() {
   if (echo_) {
-    // The part of the line never made current, then the line break.
-    if (len_ - pos_ > 1) echo_->write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
+    // The line, but for a rest dropped, then the line break.
+    write_echo_to(len_);
     echo_->put('\n');
   }
   pos_ = 0;
+  echoed_ = 0;
   bool read_one = true;
   if (lone_crs_ > 0) {  // an empty line ended by a CR
     --lone_crs_;
@@ -110,7 +112,6 @@ void Cursor::next_line() {
   } else {
     line_is_text_ = in_text_block_ = current_ == '%' && begins_with("%%begintext");
   }
-  if (echo_ && len_ > 0) echo_->put(current_);
 }
 
 bool Cursor::read_line() {

@@ -95,6 +95,10 @@ void AbcReader::read_all() {
                     std::to_string(most_plain_voices_) + " voices are read as one; /X keeps them apart");
   } catch (ConversionError& e) {
     if (!e.has_position()) e.set_position(c.line_number(), c.column());
+    c.flush_echo();  // the echo shows the line up to where it failed
+    throw;
+  } catch (...) {
+    c.flush_echo();
     throw;
   }
 }

@@ -296,6 +296,21 @@ TEST(Tune, TextsStayPendingAcrossTunes) {
   });
 }
 
+// In debug mode the echo shows each line as far as the reader took it: a
+// line that fails up to the digit too many, the last line of the input that
+// is not read (a tune start) by its first character.  The sink is read as
+// the reader left it.
+TEST(Tune, DebugEchoEndsWhereTheReadingEnds) {
+  Reader failing("X:1\nab\nabc d400000 e\n", true);
+  EXPECT_THROW(testutil::parse(failing), ConversionError);
+  EXPECT_EQ(std::string(failing.console.bytes()), "\nX:1\nab\nabc d40000");
+
+  Reader unread("X:1\nab\n\nX:2", true);
+  unread.reader.read_all();
+  unread.reader.close();
+  EXPECT_EQ(std::string(unread.console.bytes()), "\nX:1\nab\n\nX");
+}
+
 TEST(Tune, FailuresCarryTheReadersPosition) {
   Reader r("X:1\nT:A\nab\nabc d70000\n");
   try {

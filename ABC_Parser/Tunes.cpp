@@ -3,6 +3,9 @@
 // the previous one.
 #include "ABC_Parser.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace brevane {
 
 namespace {
@@ -309,9 +312,10 @@ int16_t AbcReader::music_line_tempo() {
   const Tempo& t = fields_.tempo;
   const int16_t unit = fields_.unit_length.length;
   LineTempo& last = line_tempo_;
-  if (!last.known || unit != last.unit_length || t.beats_per_minute != last.tempo.beats_per_minute ||
-      t.beat_numerator != last.tempo.beat_numerator || t.beat_denominator != last.tempo.beat_denominator ||
-      t.absolute != last.tempo.absolute) {
+  // The tempo fields are compared byte for byte: a difference in a byte that
+  // does not count only costs the work again.
+  static_assert(std::is_trivially_copyable_v<Tempo>);
+  if (!last.known || unit != last.unit_length || std::memcmp(&t, &last.tempo, sizeof t) != 0) {
     last.value = system_tempo(t, unit);  // a failure keeps nothing
     last.tempo = t;
     last.unit_length = unit;

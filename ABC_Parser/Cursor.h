@@ -41,8 +41,9 @@ class Cursor {
   Cursor& operator=(const Cursor&) = delete;
 
   // Reads from `source` from now on; nothing is read until next_line().  With
-  // `echo`, every byte of the input is copied there as it is consumed; with
-  // `warnings`, the first line cut short is told there.
+  // `echo`, every byte of the input is copied there as it is consumed (a line
+  // at a time, as above); with `warnings`, the first line cut short is told
+  // there.
   void open(ByteSource& source, ByteSink* echo, Warnings* warnings = nullptr);
   void close();
   // Writes the echo of what the line has given so far: the characters made

@@ -61,6 +61,8 @@ class AbcReader final : private ReaderActions {
   void read_tune();
   // A music line of the plain reading: a new system, or more of the last.
   void read_music_line();
+  // The system tempo the fields in force give (system_tempo()).
+  int16_t music_line_tempo();
   // A key object of the key in force.
   void add_key_object();
   // The signs a new system starts with (clef, key, a changed meter), and
@@ -69,6 +71,9 @@ class AbcReader final : private ReaderActions {
   void add_continuation_signs(bool show_clef) final;
   // The texts of a tune's header, waiting for its first rest or chord.
   void add_header_texts() final;
+  // One of them, as a text that waits for the next rest or chord; `text` is
+  // emptied.
+  [[gnu::noinline]] void add_header_text(std::string& text, Font font, int16_t align, int16_t dx, int16_t dy);
   // Every element of the rest of the line.
   void read_elements_of_line() final;
   // A rest whose letter the layer has read (ReaderActions).
@@ -190,6 +195,14 @@ class AbcReader final : private ReaderActions {
   PendingTexts pending_;
   CarriedState carried_;
   ChordNotes chord_;  // the heads of the chord being read
+  // The tempo of the last music line and what it came from: most lines have
+  // the tempo and unit length of the line before.
+  struct LineTempo {
+    bool known = false;
+    Tempo tempo;
+    int16_t unit_length = 0;
+    int16_t value = 0;
+  } line_tempo_;
 
   // The count of voice ids per tune, for the message that they are read as
   // one (the layer, where there is one, keeps them apart).

@@ -53,6 +53,7 @@ void Cursor::open(ByteSource& source, ByteSink* echo, Warnings* warnings) {
 }
 
 void Cursor::close() {
+  flush_echo();
   source_ = nullptr;
   exhausted_ = true;
   lone_crs_ = 0;
@@ -84,98 +85,21 @@ bool Cursor::at_end() {
 
 void Cursor::next_line() {
   if (echo_) {
-    // The part of the line never made current, then the line break.
-    if (len_ - pos_ > 1) echo_->write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
+    // The line, but for a rest dropped, then the line break.
+    write_echo_to(len_);
     echo_->put('\n');
   }
-  len_ = pos_ = 0;
+  pos_ = 0;
+  echoed_ = 0;
   bool read_one = true;
   if (lone_crs_ > 0) {  // an empty line ended by a CR
     --lone_crs_;
+    len_ = 0;
     if (line_number_ < INT32_MAX) ++line_number_;
-  } else if (at_end()) {
-    read_one = false;
   } else {
-    if (line_number_ < INT32_MAX) ++line_number_;  // an endless input stays on its last number
-    // One pass over the line's bytes: LF or CR ends the line, a Ctrl-Z ends
-    // the input there, and only the first kMaxLine bytes are kept.
-    char* out = line_;
-    char* const cap = line_ + kMaxLine;
-    bool done = false;
-    bool at_cr = false;  // the line ended at a CR
-    bool cut = false;    // bytes beyond kMaxLine were dropped
-    while (!done) {
-      if (block_pos_ == block_len_ && !fill()) break;
-      const char* p = block_.data() + block_pos_;
-      const char* const e = block_.data() + block_len_;
-      while (p < e && !done) {
-        // Eight bytes at a time: the ordinary ones before the first LF, CR or
-        // Ctrl-Z among them are taken at once.  Near the end of the block or
-        // of the room in the line, one byte at a time.
-        const char* special = p;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time where the processor compares them at once.
-        if (e - p >= 16 && cap - out >= 16) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-          const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-                                            _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
-          const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);  // the bytes past the ordinary ones are overwritten or cut
-          if (m == 0) {
-            out += 16;
-            p += 16;
-            continue;
-          }
-          const int k = std::countr_zero(m);
-          out += k;
-          special = p += k;
-        } else
-#endif
-        if (e - p >= 8 && cap - out >= 8) {
-          uint64_t w;
-          std::memcpy(&w, p, 8);
-          const uint64_t m = line_break_bytes(w);
-          std::memcpy(out, &w, 8);  // the bytes past the ordinary ones are overwritten or cut
-          if (m == 0) {
-            out += 8;
-            p += 8;
-            continue;
-          }
-          const int k = std::countr_zero(m) >> 3;
-          out += k;
-          special = p += k;
-        } else if (!kLineBreakTable.is[static_cast<unsigned char>(*p)]) {
-          if (out < cap)
-            *out++ = *p;
-          else
-            cut = true;
-          ++p;
-          continue;
-        }
-        const char c = *special;
-        if (c == '\n') {
-          ++p;
-          done = true;
-        } else if (c == 26) {
-          block_len_ = static_cast<size_t>(p - block_.data());
-          exhausted_ = true;
-          done = true;
-        } else {  // CR
-          ++p;
-          at_cr = true;
-          done = true;
-        }
-      }
-      block_pos_ = static_cast<size_t>(p - block_.data());
-    }
-    len_ = static_cast<int>(out - line_);
-    if (at_cr) end_line_at_cr();
-    if (cut) [[unlikely]] tell_long_line();
+    read_one = read_line();
   }
-  line_[len_] = 0;
-  line_[len_ + 1] = 0;
-  line_[len_ + 2] = 0;
+  std::memset(line_ + len_, 0, 4);  // the three bytes after the line, and one more to make a single store
   current_ = len_ > 0 ? line_[0] : '\n';
   // A text block runs from a line beginning %%begintext to the next one
   // beginning %%endtext, both included (or to the end of the input, where
@@ -188,7 +112,109 @@ void Cursor::next_line() {
   } else {
     line_is_text_ = in_text_block_ = current_ == '%' && begins_with("%%begintext");
   }
-  if (echo_ && len_ > 0) echo_->put(current_);
+}
+
+bool Cursor::read_line() {
+#if defined(__SSE2__)
+  // Where the block holds more than the longest line kept, the line's end is
+  // among its next kMaxLine + 1 bytes or the line is cut: sixteen bytes are
+  // compared and copied at a time, with no test of the block's end or of the
+  // room in the line.
+  if (block_len_ - block_pos_ > static_cast<size_t>(kMaxLine)) {
+    static_assert((kMaxLine + 1) % 16 == 0, "the line's room is a whole number of sixteen-byte steps");
+    const char* const p = block_.data() + block_pos_;
+    for (int i = 0; i <= kMaxLine; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+          _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_ + i), v);  // the bytes from the line's end on are overwritten
+      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if (m == 0) continue;
+      const int k = i + std::countr_zero(m);
+      const char c = p[k];
+      if (c == 26) {  // Ctrl-Z ends the input here, and at the line's start before it
+        block_pos_ = block_len_ = block_pos_ + static_cast<size_t>(k);
+        exhausted_ = true;
+        if (k == 0) {
+          len_ = 0;
+          return false;
+        }
+      } else {
+        block_pos_ += static_cast<size_t>(k) + 1;
+      }
+      len_ = k;
+      if (line_number_ < INT32_MAX) ++line_number_;
+      if (c == '\r') end_line_at_cr();
+      return true;
+    }
+    // Longer than kMaxLine: read again, the rest dropped.
+  }
+#endif
+  return read_line_in_steps();
+}
+
+bool Cursor::read_line_in_steps() {
+  len_ = 0;
+  if (at_end()) return false;
+  if (line_number_ < INT32_MAX) ++line_number_;  // an endless input stays on its last number
+  // One pass over the line's bytes: LF or CR ends the line, a Ctrl-Z ends
+  // the input there, and only the first kMaxLine bytes are kept.
+  char* out = line_;
+  char* const cap = line_ + kMaxLine;
+  bool done = false;
+  bool at_cr = false;  // the line ended at a CR
+  bool cut = false;    // bytes beyond kMaxLine were dropped
+  while (!done) {
+    if (block_pos_ == block_len_ && !fill()) break;
+    const char* p = block_.data() + block_pos_;
+    const char* const e = block_.data() + block_len_;
+    while (p < e && !done) {
+      // Eight bytes at a time: the ordinary ones before the first LF, CR or
+      // Ctrl-Z among them are taken at once.  Near the end of the block or
+      // of the room in the line, one byte at a time.
+      const char* special = p;
+      if (e - p >= 8 && cap - out >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t m = line_break_bytes(w);
+        std::memcpy(out, &w, 8);  // the bytes past the ordinary ones are overwritten or cut
+        if (m == 0) {
+          out += 8;
+          p += 8;
+          continue;
+        }
+        const int k = std::countr_zero(m) >> 3;
+        out += k;
+        special = p += k;
+      } else if (!kLineBreakTable.is[static_cast<unsigned char>(*p)]) {
+        if (out < cap)
+          *out++ = *p;
+        else
+          cut = true;
+        ++p;
+        continue;
+      }
+      const char c = *special;
+      if (c == '\n') {
+        ++p;
+        done = true;
+      } else if (c == 26) {
+        block_len_ = static_cast<size_t>(p - block_.data());
+        exhausted_ = true;
+        done = true;
+      } else {  // CR
+        ++p;
+        at_cr = true;
+        done = true;
+      }
+    }
+    block_pos_ = static_cast<size_t>(p - block_.data());
+  }
+  len_ = static_cast<int>(out - line_);
+  if (at_cr) end_line_at_cr();
+  if (cut) [[unlikely]] tell_long_line();
+  return true;
 }
 
 void Cursor::end_line_at_cr() {
@@ -215,28 +241,32 @@ void Cursor::tell_long_line() {
   warnings_->add(WarningKind::LongLine, "line longer than 255 bytes; the rest is ignored", line_number_, kMaxLine + 1);
 }
 
-void Cursor::skip(int16_t n) {
-  if (n == INT16_MIN) fail("cannot skip -32768 characters");
-  for (int i = n < 0 ? -n : n; i > 0; --i) advance();
-}
+void Cursor::fail_skip_back() { fail("cannot skip -32768 characters"); }
 
 int16_t Cursor::read_number() {
-  int32_t value = 0;
   skip_spaces();
-  const int start = pos_;
-  while (current_ >= '0' && current_ <= '9' && len_ > pos_) {
-    value = value * 10 + (current_ - '0');
-    if (value > INT16_MAX) {
-      // Name the number as written, at the column where it begins.
-      int end = pos_;
-      while (end < len_ && line_[end] >= '0' && line_[end] <= '9') ++end;
-      throw ConversionError("number " + std::string(line_ + start, static_cast<size_t>(end - start)) +
-                                " does not fit in 16 bits",
-                            line_number_, start + 1);
-    }
-    advance();
+  // The digits are read through an index (the 0 after the line stops them),
+  // and the cursor moves past them at once.
+  int32_t value = 0;
+  int end = pos_;
+  for (; line_[end] >= '0' && line_[end] <= '9'; ++end) {
+    value = value * 10 + (line_[end] - '0');
+    if (value > INT16_MAX) [[unlikely]] fail_number_too_large(end);
   }
+  advance_to(end);
   return static_cast<int16_t>(value);
+}
+
+void Cursor::fail_number_too_large(int at) {
+  // The cursor stops at the digit that makes it too large; the message names
+  // the number as written, at the column where it begins.
+  const int start = pos_;
+  advance_to(at);
+  int end = at;
+  while (end < len_ && line_[end] >= '0' && line_[end] <= '9') ++end;
+  throw ConversionError(
+      "number " + std::string(line_ + start, static_cast<size_t>(end - start)) + " does not fit in 16 bits",
+      line_number_, start + 1);
 }
 
 }  // namespace brevane

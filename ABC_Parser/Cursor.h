@@ -2,6 +2,13 @@
 // memory, the current character with two of look-ahead, and the echo of the
 // input in debug mode.
 //
+// The echo holds every character made current, in order, and the line
+// breaks; the rest of a line that is passed over unread is echoed too when
+// the next line is read, but for the rest of a comment.  It is written a line
+// at a time: the moves over a line write nothing, next_line() writes what the
+// line gave, and flush_echo() what it gave so far, for a failure in the
+// middle of a line.
+//
 // A line ends at LF or at CR; CRs that stand right before an LF belong to its
 // line end (CR LF and CR CR LF end one line, as LF does), and any other CR
 // ends a line of its own (a tune book with the old Macintosh line ends).
@@ -34,10 +41,17 @@ class Cursor {
   Cursor& operator=(const Cursor&) = delete;
 
   // Reads from `source` from now on; nothing is read until next_line().  With
-  // `echo`, every byte of the input is copied there as it is consumed; with
-  // `warnings`, the first line cut short is told there.
+  // `echo`, every byte of the input is copied there as it is consumed (a line
+  // at a time, as above); with `warnings`, the first line cut short is told
+  // there.
   void open(ByteSource& source, ByteSink* echo, Warnings* warnings = nullptr);
   void close();
+  // Writes the echo of what the line has given so far: the characters made
+  // current up to the current one.  Nothing else writes to the echo's sink
+  // while a line is read, but for a failure.
+  void flush_echo() {
+    if (echo_ != nullptr) write_echo_to(pos_ < len_ ? pos_ + 1 : len_);
+  }
 
   // Drops the rest of the line (echoing it) and reads the next one; at the
   // end of the input the line is empty.
@@ -60,24 +74,23 @@ class Cursor {
     }
     pos_ = next;
     current_ = line_[next];
-    if (echo_) echo_->put(current_);
   }
   // Moves forward to position `to` of the line (the end of the line at most),
-  // exactly as the advance() calls that step there one by one would: every
-  // character made current on the way is echoed, in one write.
+  // exactly as the advance() calls that step there one by one would.
   BREVANE_INLINE void advance_to(int to) {
     if (to >= len_) {
-      if (echo_ && len_ - pos_ > 1) echo_->write(line_ + pos_ + 1, static_cast<size_t>(len_ - pos_ - 1));
       pos_ = len_;
       current_ = '\n';
       return;
     }
-    if (echo_ && to > pos_) echo_->write(line_ + pos_ + 1, static_cast<size_t>(to - pos_));
     pos_ = to;
     current_ = line_[to];
   }
   // advance() `n` times; a negative count moves forward too.
-  void skip(int16_t n);
+  void skip(int16_t n) {
+    if (n == INT16_MIN) [[unlikely]] fail_skip_back();
+    advance_to(pos_ + (n < 0 ? -n : n));
+  }
   void skip_spaces() {
     while (current_ == ' ') advance();
   }
@@ -86,6 +99,8 @@ class Cursor {
   int16_t read_number();
   // Drops the rest of the line without echoing it (a comment).
   void drop_rest_of_line() {
+    flush_echo();
+    echoed_ = len_;
     pos_ = len_;
     current_ = '\n';
   }
@@ -112,6 +127,12 @@ class Cursor {
 
  private:
   bool fill();  // refills the input block; false at the end of the input
+  // Reads the next line into line_ and len_; false at the end of the input
+  // (the line is empty then).  read_line_in_steps() is the way for every
+  // case, read_line() takes the common one, a line that ends well inside the
+  // block, at once.
+  bool read_line();
+  [[gnu::noinline]] bool read_line_in_steps();
   bool begins_with(std::string_view s) const {
     return static_cast<size_t>(len_) >= s.size() && std::string_view(line_, s.size()) == s;
   }
@@ -119,11 +140,20 @@ class Cursor {
   // they lead up to, if they do; otherwise each of them ends an empty line.
   void end_line_at_cr();
   void tell_long_line();
+  // Writes the line's bytes from echoed_ up to `end` to the echo.
+  void write_echo_to(int end) {
+    if (end <= echoed_) return;
+    echo_->write(line_ + echoed_, static_cast<size_t>(end - echoed_));
+    echoed_ = end;
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void fail_number_too_large(int at);
+  [[noreturn, gnu::cold, gnu::noinline]] static void fail_skip_back();  // -32768 has no magnitude in 16 bits
 
   char current_ = 0;
-  char line_[kMaxLine + 3] = {};
+  char line_[kMaxLine + 4] = {};
   int len_ = 0;
   int pos_ = 0;
+  int echoed_ = 0;  // the bytes of the line written to the echo so far
   int line_number_ = 0;
   int64_t lone_crs_ = 0;  // empty lines, each ended by a CR, still to come before the next byte
   ByteSink* echo_ = nullptr;

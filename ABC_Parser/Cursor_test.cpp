@@ -181,47 +181,58 @@ TEST(Cursor, LinesOfEveryShapeMatchTheLineModel) {
         got.emplace_back(p.cursor().rest_of_line());
       }
       ASSERT_EQ(got, want) << "round " << round << (whole ? " whole" : " in pieces");
+      EXPECT_EQ(p.cursor().line_number(), static_cast<int>(want.size())) << "round " << round;
     }
   }
 }
 
-TEST(Cursor, AdvanceToEchoesWhatSingleStepsEcho) {
+TEST(Cursor, AdvanceToAndSkipEchoWhatSingleStepsEcho) {
   const std::string line = "abcdefghij";
   for (int from = 0; from <= 10; ++from) {
     for (int to = from; to <= 12; ++to) {
       Reader steps(line + "\n", true);
       Reader jump(line + "\n", true);
+      Reader skipped(line + "\n", true);  // skip() by the distance, as a negative count
       steps.p.cursor().next_line();
       jump.p.cursor().next_line();
+      skipped.p.cursor().next_line();
       for (int i = 0; i < from; ++i) {
         steps.p.cursor().advance();
         jump.p.cursor().advance();
+        skipped.p.cursor().advance();
       }
       for (int i = from; i < to; ++i) steps.p.cursor().advance();
       jump.p.cursor().advance_to(to);
-      EXPECT_EQ(jump.echo(), steps.echo()) << from << " to " << to;
-      EXPECT_EQ(jump.p.cursor().current(), steps.p.cursor().current()) << from << " to " << to;
-      EXPECT_EQ(jump.p.cursor().column(), steps.p.cursor().column()) << from << " to " << to;
+      skipped.p.cursor().skip(static_cast<int16_t>(from - to));
+      for (Reader* r : {&jump, &skipped}) {
+        EXPECT_EQ(r->echo(), steps.echo()) << from << " to " << to;
+        EXPECT_EQ(r->p.cursor().current(), steps.p.cursor().current()) << from << " to " << to;
+        EXPECT_EQ(r->p.cursor().column(), steps.p.cursor().column()) << from << " to " << to;
+      }
     }
   }
 }
 
 TEST(Cursor, ReadNumber) {
+  // In debug mode every character made current on the way is echoed.
   struct {
     const char* line;
     int value;
     char after;
-  } cases[] = {{"  42x", 42, 'x'}, {"x", 0, 'x'}, {"007", 7, '\n'}, {"32767", 32767, '\n'}, {"-5", 0, '-'}, {"  ", 0, '\n'}};
+    const char* echo;
+  } cases[] = {{"  42x", 42, 'x', "\n  42x"}, {"x", 0, 'x', "\nx"},          {"007", 7, '\n', "\n007"},
+               {"32767", 32767, '\n', "\n32767"}, {"-5", 0, '-', "\n-"}, {"  ", 0, '\n', "\n  "}};
   for (const auto& c : cases) {
-    Reader r(c.line);
+    Reader r(c.line, true);
     r.p.cursor().next_line();
     EXPECT_EQ(r.p.cursor().read_number(), c.value) << c.line;
     EXPECT_EQ(r.p.cursor().current(), c.after) << c.line;
+    EXPECT_EQ(r.echo(), c.echo) << c.line;
   }
 }
 
 TEST(Cursor, ReadNumberFailsAbove32767WithThePosition) {
-  Reader r("ab\nL: 1/400000 x\n");
+  Reader r("ab\nL: 1/400000 x\n", true);
   r.p.cursor().next_line();
   r.p.cursor().next_line();
   r.p.cursor().skip(5);
@@ -233,6 +244,7 @@ TEST(Cursor, ReadNumberFailsAbove32767WithThePosition) {
     EXPECT_EQ(e.line(), 2);
     EXPECT_EQ(e.column(), 6);
   }
+  EXPECT_EQ(r.echo(), "\nab\nL: 1/40000") << "echoed up to the digit too many";
   Reader r2("32768");
   r2.p.cursor().next_line();
   EXPECT_THROW(r2.p.cursor().read_number(), ConversionError);

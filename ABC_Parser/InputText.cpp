@@ -1,12 +1,40 @@
 #include "InputText.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brevane {
 
 namespace {
 
 constexpr size_t kBlock = size_t{1} << 16;
+
+// The index of the first byte of p[i .. n) beyond ASCII, n where there is
+// none: many bytes at a time, since most text is ASCII.
+size_t ascii_end(const unsigned char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const auto high_bits = [p](size_t at) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))));
+  };
+  while (i + 64 <= n && (high_bits(i) | high_bits(i + 16) | high_bits(i + 32) | high_bits(i + 48)) == 0) i += 64;
+  while (i + 16 <= n) {
+    const unsigned m = high_bits(i);
+    if (m != 0) return i + static_cast<size_t>(std::countr_zero(m));
+    i += 16;
+  }
+#endif
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    if ((w & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
 
 // Strict UTF-8, as the Unicode standard defines it: no overlong forms, no
 // encoded surrogates, nothing above U+10FFFF; fed in pieces.
@@ -24,13 +52,7 @@ class Utf8Check {
         continue;
       }
       if (b < 0x80) {
-        // Eight ASCII bytes at a time where they follow.
-        while (i + 9 <= n) {
-          uint64_t w;
-          std::memcpy(&w, p + i + 1, 8);
-          if ((w & 0x8080808080808080ull) != 0) break;
-          i += 8;
-        }
+        i = ascii_end(p, i + 1, n) - 1;  // the ASCII bytes that follow need no look of their own
         continue;
       }
       high_ = true;

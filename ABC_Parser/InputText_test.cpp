@@ -64,6 +64,24 @@ TEST(InputText, FormsOfTheInput) {
   }
 }
 
+// A character beyond ASCII is seen wherever it stands among ASCII bytes
+// (which are looked at many at a time): at every place of a long line, as
+// the last bytes too.
+TEST(InputText, BytesBeyondAsciiAnywhere) {
+  const struct {
+    std::string bytes;
+    bool utf8;
+  } cases[] = {{"\xC3\xA9", true}, {"\xE9", false}, {"\xC3(", false}, {"\xE2\x82\xAC", true}};
+  for (const auto& c : cases) {
+    for (size_t before = 0; before <= 140; ++before) {
+      for (const size_t after : {size_t{0}, size_t{1}, size_t{70}}) {
+        const std::string input = std::string(before, 'a') + c.bytes + std::string(after, 'b');
+        EXPECT_EQ(read_text(input).utf8, c.utf8) << c.bytes << " after " << before << ", before " << after;
+      }
+    }
+  }
+}
+
 // The score's code page: each character Windows-1252 has as its byte, every
 // other as "?"; a character cut short at the end is dropped; the 255-byte
 // limit counts the bytes written.

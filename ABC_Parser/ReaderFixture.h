@@ -79,7 +79,11 @@ struct Reader {
   Warnings warnings;
   AbcReader reader;
   ReaderTestAccess p{reader};
-  std::string echo() const { return std::string(console.bytes()); }
+  // The console so far, with the echo of what the current line has given.
+  std::string echo() const {
+    p.cursor().flush_echo();
+    return std::string(console.bytes());
+  }
 };
 
 }  // namespace brevane

@@ -3,6 +3,9 @@
 // the previous one.
 #include "ABC_Parser.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace brevane {
 
 namespace {
@@ -95,6 +98,10 @@ void AbcReader::read_all() {
                     std::to_string(most_plain_voices_) + " voices are read as one; /X keeps them apart");
   } catch (ConversionError& e) {
     if (!e.has_position()) e.set_position(c.line_number(), c.column());
+    c.flush_echo();  // the echo shows the line up to where it failed
+    throw;
+  } catch (...) {
+    c.flush_echo();
     throw;
   }
 }
@@ -135,20 +142,20 @@ void AbcReader::add_continuation_signs(bool show_clef) {
 }
 
 void AbcReader::add_header_texts() {
-  // They wait for the next rest or chord.
-  auto header_text = [this](std::string& text, Font font, int16_t align, int16_t dx, int16_t dy) {
-    if (text.empty()) return;
-    DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
-    d.text = text;
-    d.font = font;
-    d.align = align;
-    d.dx = dx;
-    d.dy = dy;
-    text.clear();
-  };
-  header_text(pending_.reference, Font::Times10, 0, -300, -150);
-  header_text(pending_.titles, Font::Arial12, 1, 1100, -450);
-  header_text(pending_.comments, Font::Arial6, 1, 1100, -380);
+  // Most music lines have none: only the tests of the three stand here.
+  if (!pending_.reference.empty()) add_header_text(pending_.reference, Font::Times10, 0, -300, -150);
+  if (!pending_.titles.empty()) add_header_text(pending_.titles, Font::Arial12, 1, 1100, -450);
+  if (!pending_.comments.empty()) add_header_text(pending_.comments, Font::Arial6, 1, 1100, -380);
+}
+
+void AbcReader::add_header_text(std::string& text, Font font, int16_t align, int16_t dx, int16_t dy) {
+  DrawObject& d = score_.add_draw_object(DrawObjectKind::SimpleText);
+  d.text = text;
+  d.font = font;
+  d.align = align;
+  d.dx = dx;
+  d.dy = dy;
+  text.clear();
 }
 
 void AbcReader::read_tune() {
@@ -270,9 +277,9 @@ void AbcReader::read_music_line() {
   if (carried_.continues_system) {
     add_continuation_signs(false);  // no clef
   } else {
-    score_.add_system();
+    // The tune's first staff has room above it.
+    score_.add_system_with_voice(carried_.tune_has_no_staff ? 12 : 0);
     if (carried_.tune_has_no_staff) {
-      score_.add_staff(12);
       carried_.tune_has_no_staff = false;
       // A Q field of the tune header does not outlive the first music line.
       fields_.tempo.start_from(defaults_.tempo);
@@ -297,8 +304,24 @@ void AbcReader::read_music_line() {
   read_elements<false>();
 
   System& system = *score_.current_system();
-  system.tempo = system_tempo(fields_.tempo, fields_.unit_length.length);
+  system.tempo = music_line_tempo();
   if (meter.denominator == 8 && meter.numerator == 6) system.beam_mode = 3;
+}
+
+int16_t AbcReader::music_line_tempo() {
+  const Tempo& t = fields_.tempo;
+  const int16_t unit = fields_.unit_length.length;
+  LineTempo& last = line_tempo_;
+  // The tempo fields are compared byte for byte: a difference in a byte that
+  // does not count only costs the work again.
+  static_assert(std::is_trivially_copyable_v<Tempo>);
+  if (!last.known || unit != last.unit_length || std::memcmp(&t, &last.tempo, sizeof t) != 0) {
+    last.value = system_tempo(t, unit);  // a failure keeps nothing
+    last.tempo = t;
+    last.unit_length = unit;
+    last.known = true;
+  }
+  return last.value;
 }
 
 }  // namespace brevane

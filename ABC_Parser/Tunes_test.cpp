@@ -206,6 +206,12 @@ TEST(Tune, TempoOfTheSystems) {
        "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS80b2 T0 4/4: clef0 N0/32 N1/32"},
       // the tempo in force at the end of the line
       {"X:1\nab[Q:1/8=200]\n", "S100b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32"},
+      // each line takes the tempo in force, whatever the unit length (a bare
+      // number counts quarters)
+      {"X:1\nab\nQ:80\ncd\nL:1/16\nef\nQ:1/8=80\nga\nQ:3/8=80\nbc\nQ:1/4=80\nde\n",
+       "S120b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32\nS80b2 T0 4/4: clef0 N0/32 N1/32\n"
+       "S80b2 T0 4/4: clef0 N2/16 N3/16\nS40b2 T0 4/4: clef0 N4/16 N5/16\nS120b2 T0 4/4: clef0 N6/16 N0/16\n"
+       "S80b2 T0 4/4: clef0 N1/16 N2/16"},
       // a continued system keeps its last line's value
       {"X:1\nab\\\nQ:1/4=80\ncd\n", "S80b2 T12 4/4: clef0 N5/32[" + kReference1 + "] N6/32 N0/32 N1/32"},
   });
@@ -309,6 +315,21 @@ TEST(Tune, TextsStayPendingAcrossTunes) {
       // a failed element hands them to the clef
       {"X:1\nx\n", "S120b2 T12 4/4: clef0[" + kReference1 + "]"},
   });
+}
+
+// In debug mode the echo shows each line as far as the reader took it: a
+// line that fails up to the digit too many, the last line of the input that
+// is not read (a tune start) by its first character.  The sink is read as
+// the reader left it.
+TEST(Tune, DebugEchoEndsWhereTheReadingEnds) {
+  Reader failing("X:1\nab\nabc d400000 e\n", true);
+  EXPECT_THROW(testutil::parse(failing), ConversionError);
+  EXPECT_EQ(std::string(failing.console.bytes()), "\nX:1\nab\nabc d40000");
+
+  Reader unread("X:1\nab\n\nX:2", true);
+  unread.reader.read_all();
+  unread.reader.close();
+  EXPECT_EQ(std::string(unread.console.bytes()), "\nX:1\nab\n\nX");
 }
 
 TEST(Tune, FailuresCarryTheReadersPosition) {

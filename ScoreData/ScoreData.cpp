@@ -14,28 +14,30 @@ void ScoreData::add_system() {
   }
   System* s = systems_.make();
   score_.systems.append(s, "systems in the score");
-  if (!held_places_.empty()) s->places = held_places_;
   gathering_ = false;
   ++system_count_;
-  if (restart_bar_count_) {
-    s->bar_count_reset = true;
-    restart_bar_count_ = false;
-  }
-  if (!page_breaks_.empty()) {
-    for (size_t i = 0; i < page_breaks_.size(); ++i) {
-      if (page_breaks_[i] != system_count_) continue;
-      s->page_break = true;
-      page_breaks_.erase(page_breaks_.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
-  }
+  if (!held_places_.empty() || restart_bar_count_ || !page_breaks_.empty()) [[unlikely]]
+    take_what_waits_for_system(*s);
   current_system_ = s;
   current_staff_ = nullptr;
   current_voice_ = nullptr;
 }
 
-void ScoreData::add_staff(int16_t top_distance) {
-  if (current_system_ == nullptr) add_system();
+void ScoreData::take_what_waits_for_system(System& s) {
+  if (!held_places_.empty()) s.places = held_places_;
+  if (restart_bar_count_) {
+    s.bar_count_reset = true;
+    restart_bar_count_ = false;
+  }
+  for (size_t i = 0; i < page_breaks_.size(); ++i) {
+    if (page_breaks_[i] != system_count_) continue;
+    s.page_break = true;
+    page_breaks_.erase(page_breaks_.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+}
+
+inline void ScoreData::append_staff(int16_t top_distance) {
   Staff* s = staves_.make();
   current_system_->staves.append(s, "staves in one system");
   current_staff_ = s;
@@ -43,11 +45,26 @@ void ScoreData::add_staff(int16_t top_distance) {
   s->top_distance = top_distance;
 }
 
-void ScoreData::add_voice() {
-  if (current_staff_ == nullptr) add_staff(0);
+inline void ScoreData::append_voice() {
   Voice* v = voices_.make();
   current_staff_->voices.append(v, "voices in one staff");
   current_voice_ = v;
+}
+
+void ScoreData::add_staff(int16_t top_distance) {
+  if (current_system_ == nullptr) add_system();
+  append_staff(top_distance);
+}
+
+void ScoreData::add_voice() {
+  if (current_staff_ == nullptr) add_staff(0);
+  append_voice();
+}
+
+void ScoreData::add_system_with_voice(int16_t top_distance) {
+  add_system();
+  append_staff(top_distance);
+  append_voice();
 }
 
 NoteObject& ScoreData::add_rest(int16_t length) {

@@ -392,6 +392,9 @@ class ScoreData {
   void add_system();
   void add_staff(int16_t top_distance);
   void add_voice();
+  // A new system with one staff and its voice, as a system of the plain
+  // reading starts.
+  void add_system_with_voice(int16_t top_distance);
 
   // One per kind of note object; the new object becomes the last note object.
   NoteObject& add_rest(int16_t length);
@@ -486,6 +489,14 @@ class ScoreData {
 
  private:
   NoteObject& add_note_object();
+  // A staff under the current system and a voice under the current staff,
+  // which are there.
+  void append_staff(int16_t top_distance);
+  void append_voice();
+  // What waits for the next system (the places noted while voices were
+  // gathered, a fresh bar count, a page break after it) goes to `s`, the new
+  // current one.
+  [[gnu::noinline]] void take_what_waits_for_system(System& s);
   void hand_pending_draw_objects_to(NoteObject* o);
   // Hands the current system to the consumer and frees its nodes, but for
   // the drawing objects still waiting for a note, which stay where they are.

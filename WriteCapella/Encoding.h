@@ -160,6 +160,8 @@ class Record {
     }
     p_ += n;
   }
+  // `b` over the byte stored `n` bytes before the pointer (1: the last).
+  BREVANE_INLINE void byte_before(size_t n, uint8_t b) { p_[-static_cast<ptrdiff_t>(n)] = static_cast<char>(b); }
   BREVANE_INLINE void four_bytes(uint32_t bytes) {
     std::memcpy(p_, &bytes, 4);
     p_ += 4;

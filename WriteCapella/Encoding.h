@@ -160,6 +160,10 @@ class Record {
     }
     p_ += n;
   }
+  // `b` at `n` bytes after the pointer (0: where the next byte goes), which
+  // stays where it is; skip() moves it over bytes stored so.
+  BREVANE_INLINE void byte_ahead(size_t n, uint8_t b) { p_[n] = static_cast<char>(b); }
+  BREVANE_INLINE void skip(size_t n) { p_ += n; }
   // `b` over the byte stored `n` bytes before the pointer (1: the last).
   BREVANE_INLINE void byte_before(size_t n, uint8_t b) { p_[-static_cast<ptrdiff_t>(n)] = static_cast<char>(b); }
   BREVANE_INLINE void four_bytes(uint32_t bytes) {

@@ -289,8 +289,7 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   }
   // Its drawing objects between its head and its note.
   r.four_bytes(static_cast<uint32_t>(note) | kDrawnHead);
-  put_draw_objects(r, o);
-  r.make_room(4);
+  put_draw_objects(r, o);  // room for four bytes more
   r.byte(0);
   r.byte(1);
   r.byte(o->notes.pitch[0]);

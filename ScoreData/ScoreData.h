@@ -321,10 +321,18 @@ class NodePool {
     ++count_;
     return new (next_++) T;
   }
+  // The first block, where there is one, is handed out again at once, so
+  // that the first make() after a reset takes no new block.
   void reset() {
     destroy_all();
-    used_blocks_ = 0;
-    next_ = end_ = nullptr;
+    if (blocks_.empty()) {
+      used_blocks_ = 0;
+      next_ = end_ = nullptr;
+      return;
+    }
+    used_blocks_ = 1;
+    next_ = blocks_[0];
+    end_ = next_ + kBlock;
   }
   // The nodes handed out since the pool began, resets included.
   size_t size() const { return count_; }

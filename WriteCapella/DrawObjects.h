@@ -62,7 +62,7 @@ BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, const NoteObject* o
   // kinds write their own.
   for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
     if (d->kind == DrawObjectKind::SimpleText) {
-      r.make_room(kTextRoom + kAfterDrawObjects);
+      r.make_room<kTextRoom + kAfterDrawObjects>();
       put_text(r, d->text, d->font, d->align, d->dx, d->dy);
       continue;
     }

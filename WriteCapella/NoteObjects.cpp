@@ -372,7 +372,7 @@ void ScoreWriter::write_voice(const Voice* v) {
   // asked before each; the plain notes and the staff signs of one byte are
   // written here, the others apart.
   for_each_counted(v->note_objects, [&](const NoteObject* o) {
-    r.make_room(kNoteRoom);
+    r.make_room<kNoteRoom>();
     if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
     r.suspend();
     write_other_note_object(o);

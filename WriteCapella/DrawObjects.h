@@ -61,7 +61,7 @@ BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, const NoteObject* o
   // one and the four bytes after the objects asked before each; the other
   // kinds write their own.
   for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
-    if (d->kind == DrawObjectKind::SimpleText) {
+    if (d->kind == DrawObjectKind::SimpleText) [[likely]] {
       r.make_room<kTextRoom + kAfterDrawObjects>();
       put_text(r, d->text, d->font, d->align, d->dx, d->dy);
       continue;

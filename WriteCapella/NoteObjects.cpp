@@ -373,7 +373,8 @@ void ScoreWriter::write_voice(const Voice* v) {
   // written here, the others apart.
   for_each_counted(v->note_objects, [&](const NoteObject* o) {
     r.make_room<kNoteRoom>();
-    if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
+    if (put_plain_note(r, o) || put_staff_sign(r, o)) [[likely]]
+      return;
     r.suspend();
     write_other_note_object(o);
     r.resume(kNoteRoom);

@@ -145,15 +145,19 @@ class Record {
     p_ += 8;
   }
   // The bytes of `s` as they are, nothing before them.  Most are a few
-  // bytes (a chord name over a note), copied without a call: from both ends
-  // at once, the two copies overlapping where `s` is shorter than both.
+  // bytes (a chord name over a note), copied without a call: one to three
+  // bytes one by one, up to sixteen from both ends at once, the two copies
+  // overlapping where `s` is shorter than both.
   BREVANE_INLINE void raw(std::string_view s) {
     const size_t n = s.size();
     const char* from = s.data();
-    if (n - 1 < 3) {  // 1 to 3 bytes: the first one, the middle one and the last one
+    if (n - 1 < 2) {  // 1 or 2 bytes: the first one and the last one
       p_[0] = from[0];
-      p_[n / 2] = from[n / 2];
       p_[n - 1] = from[n - 1];
+    } else if (n == 3) {
+      p_[0] = from[0];
+      p_[1] = from[1];
+      p_[2] = from[2];
     } else if (n - 4 < 13) {  // 4 to 16
       if (n >= 8) {
         copy_at(0, from, 8);

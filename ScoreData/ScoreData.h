@@ -330,10 +330,14 @@ class NodePool {
     ++count_;
     return new (next_++) T;
   }
+  // The first block, where there is one, is handed out again at once, so
+  // that the first make() after a reset takes no new block.
   void reset() {
     destroy_all();
-    used_blocks_ = 0;
-    next_ = end_ = nullptr;
+    if (blocks_.empty()) return;  // none was ever handed out
+    used_blocks_ = 1;
+    next_ = blocks_[0];
+    end_ = next_ + kBlock;
   }
   // The nodes handed out since the pool began, resets included.
   size_t size() const { return count_; }
@@ -350,14 +354,21 @@ class NodePool {
     next_ = blocks_[used_blocks_++];
     end_ = next_ + kBlock;
   }
+  // Every block before the last one used is full; the last one is used up
+  // to next_.  The bounds are read before any node goes, since a node's
+  // destructor could, for all the compiler knows, change the pool.
   void destroy_all() {
     if constexpr (kDestroy) {
-      for (size_t b = 0; b < used_blocks_; ++b) {
-        T* first = blocks_[b];
-        T* last = b + 1 == used_blocks_ ? next_ : first + kBlock;
-        for (T* n = first; n != last; ++n) n->~T();
-      }
+      if (used_blocks_ == 0) return;
+      T* const* const blocks = blocks_.data();
+      const size_t last = used_blocks_ - 1;
+      T* const last_end = next_;
+      for (size_t b = 0; b < last; ++b) destroy(blocks[b], blocks[b] + kBlock);
+      destroy(blocks[last], last_end);
     }
+  }
+  static void destroy(T* first, T* end) {
+    for (T* n = first; n != end; ++n) n->~T();
   }
   NodeArena& arena_;
   std::vector<T*> blocks_;  // every block taken from the arena, in the order they are used

@@ -178,6 +178,7 @@ void ScoreWriter::write_trill_line(int16_t span) {
 }
 
 void ScoreWriter::write_draw_objects(const NoteObject* o) {
+  if (o->draw_objects.count < 0) fail_negative(o->draw_objects.count, "number of drawing objects");
   Record r(*out_, kTextRoom);
   put_draw_objects(r, o);
 }

@@ -23,18 +23,29 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
                                           int16_t dy) {
   draw_object_head(r, DrawObjectKind::SimpleText, kDrawObjectWord);
   // Most texts sit near their note, in a font met before, and are short:
-  // their position, alignment, font number and length are a byte each,
-  // after one test.  The rest take the value encodings one by one.
+  // their position, alignment, font number and length are a byte each.
+  // Each byte is stored ahead of the pointer as its test passes, and the
+  // pointer moves over the five once they all have; the rest take the
+  // value encodings one by one, over what was stored ahead.
   const int16_t font_number = fonts_.number(font);
-  if (is_one_byte_integer(dx) && is_one_byte_integer(dy) && static_cast<uint16_t>(align) <= 255 && font_number > 0 &&
-      text.size() < 254) {
-    r.byte(static_cast<uint8_t>(dx));
-    r.byte(static_cast<uint8_t>(dy));
-    r.byte(static_cast<uint8_t>(align));
-    r.byte(static_cast<uint8_t>(font_number));
-    r.byte(static_cast<uint8_t>(text.size()));
-    r.raw(text);
-    return;
+  const size_t size = text.size();
+  if (is_one_byte_integer(dx)) {
+    r.byte_ahead(0, static_cast<uint8_t>(dx));
+    if (is_one_byte_integer(dy)) {
+      r.byte_ahead(1, static_cast<uint8_t>(dy));
+      if (static_cast<uint16_t>(align) <= 255) {
+        r.byte_ahead(2, static_cast<uint8_t>(align));
+        if (font_number > 0) {
+          r.byte_ahead(3, static_cast<uint8_t>(font_number));
+          if (size < 254) {
+            r.byte_ahead(4, static_cast<uint8_t>(size));
+            r.skip(5);
+            r.raw(text);
+            return;
+          }
+        }
+      }
+    }
   }
   r.point(dx, dy, "text position");
   r.byte(narrow_to_byte(align, "text alignment"));
@@ -45,18 +56,19 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
 BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, const NoteObject* o) {
   const int16_t count = o->draw_objects.count;
   if (count > 255) fail_draw_object_count(o);
-  r.byte(narrow_to_byte(count, "number of drawing objects"));
+  r.byte(static_cast<uint8_t>(count));  // not negative: the callers have seen to that
   // The texts, most of the objects, go through the record, with room for
-  // one asked before each; the other kinds write their own.
+  // one and the four bytes after the objects asked before each; the other
+  // kinds write their own.
   for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
-    if (d->kind == DrawObjectKind::SimpleText) {
-      r.make_room(kTextRoom);
+    if (d->kind == DrawObjectKind::SimpleText) [[likely]] {
+      r.make_room<kTextRoom + kAfterDrawObjects>();
       put_text(r, d->text, d->font, d->align, d->dx, d->dy);
       continue;
     }
     r.suspend();
     write_other_draw_object(*d);
-    r.resume(kTextRoom);
+    r.resume(kTextRoom + kAfterDrawObjects);
   }
 }
 

@@ -278,6 +278,25 @@ TEST(TextRecord, FirstUseOfAFontWritesItsRecordThenItsNumber) {
   EXPECT_EQ(t.bytes(), "03 00 00 00 3E 00 00 E0 80 4C 04 80 3E FE 01 03 02 48 69");
 }
 
+TEST(TextRecord, ATextOfEveryLengthIsItsBytesCutAt255) {
+  // Short texts are copied in pieces that depend on their length: every
+  // length up to 300 gives the text's own bytes after its counted length.
+  for (size_t n = 0; n <= 300; ++n) {
+    Writer t;
+    t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+    t.sink.take();
+    std::string text(n, '\0');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('A' + i % 26);
+    t.w.write_text(text, Font::Times12, 1, 2, 3);
+    const size_t kept = n < 255 ? n : 255;
+    const std::string length = kept < 254 ? std::string(1, static_cast<char>(kept))
+                                          : std::string("\xFE") + static_cast<char>(kept) + '\0';
+    EXPECT_TRUE(t.sink.bytes() == std::string("\x03\0\0\0\x3E\0\0\xE0\x02\x03\x01\x01", 12) + length +
+                                      text.substr(0, kept))
+        << "length " << n;
+  }
+}
+
 TEST(TextRecord, Capella12FontRecord) {
   Writer t;
   t.w.write_text("", Font::MusicSymbols12, 0, 0, 0);

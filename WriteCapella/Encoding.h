@@ -96,12 +96,16 @@ inline void put_point(ByteSink& out, int16_t x, int16_t y, const char* what = "p
 // handed to the sink when it ends, also when a failure ends it early, so
 // that every byte before the failing value is in the sink, as with the put_
 // functions.  A run of records asks for room before each one (make_room),
-// which costs a call only where the sink's buffer is full.  The encodings
+// which costs a call only where the sink's buffer is nearly full.  The encodings
 // are those above.  Helpers that take a Record are BREVANE_INLINE, so that
 // its pointer stays in a register.
 class Record {
  public:
-  BREVANE_INLINE Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)), end_(out.room_end()) {}
+  // The most bytes a record of a run asks for (make_room).
+  static constexpr size_t kMaxRoom = 512;
+  static_assert(kMaxRoom <= ByteSink::kMaxReserve, "a record's room is one the sink can reserve");
+
+  BREVANE_INLINE Record(ByteSink& out, size_t room) : out_(out), p_(out.reserve(room)), limit_(limit_of(out)) {}
   BREVANE_INLINE ~Record() {
     if (p_ != nullptr) out_.commit(p_);
   }
@@ -117,16 +121,19 @@ class Record {
   }
   BREVANE_INLINE void resume(size_t room) {
     p_ = out_.reserve(room);
-    end_ = out_.room_end();
+    limit_ = limit_of(out_);
   }
-  // Room for `room` more bytes (at most ByteSink::kMaxReserve), for the
-  // next record of a run.  The addresses are compared as numbers: the
-  // pointer `room` bytes on may lie beyond the sink's buffer.
-  BREVANE_INLINE void make_room(size_t room) {
-    if (reinterpret_cast<uintptr_t>(p_) + room <= reinterpret_cast<uintptr_t>(end_)) [[likely]]
+  // Room for `room` more bytes (at most kMaxRoom), for the next record of a
+  // run: one comparison with the last address a record of kMaxRoom bytes
+  // may start at.  Where the pointer is beyond it, the sink's buffer is
+  // handed on before its end when it has less than kMaxRoom bytes left.
+  template <size_t room>
+  BREVANE_INLINE void make_room() {
+    static_assert(room <= kMaxRoom, "a record of a run takes at most kMaxRoom bytes");
+    if (reinterpret_cast<uintptr_t>(p_) <= limit_) [[likely]]
       return;
     out_.commit(p_);
-    resume(room);
+    resume(kMaxRoom);
   }
 
   BREVANE_INLINE void byte(uint8_t b) { *p_++ = static_cast<char>(b); }
@@ -138,15 +145,19 @@ class Record {
     p_ += 8;
   }
   // The bytes of `s` as they are, nothing before them.  Most are a few
-  // bytes (a chord name over a note), copied without a call: from both ends
-  // at once, the two copies overlapping where `s` is shorter than both.
+  // bytes (a chord name over a note), copied without a call: one to three
+  // bytes one by one, up to sixteen from both ends at once, the two copies
+  // overlapping where `s` is shorter than both.
   BREVANE_INLINE void raw(std::string_view s) {
     const size_t n = s.size();
     const char* from = s.data();
-    if (n - 1 < 3) {  // 1 to 3 bytes: the first one, the middle one and the last one
+    if (n - 1 < 2) {  // 1 or 2 bytes: the first one and the last one
       p_[0] = from[0];
-      p_[n / 2] = from[n / 2];
       p_[n - 1] = from[n - 1];
+    } else if (n == 3) {
+      p_[0] = from[0];
+      p_[1] = from[1];
+      p_[2] = from[2];
     } else if (n - 4 < 13) {  // 4 to 16
       if (n >= 8) {
         copy_at(0, from, 8);
@@ -160,6 +171,12 @@ class Record {
     }
     p_ += n;
   }
+  // `b` at `n` bytes after the pointer (0: where the next byte goes), which
+  // stays where it is; skip() moves it over bytes stored so.
+  BREVANE_INLINE void byte_ahead(size_t n, uint8_t b) { p_[n] = static_cast<char>(b); }
+  BREVANE_INLINE void skip(size_t n) { p_ += n; }
+  // `b` over the byte stored `n` bytes before the pointer (1: the last).
+  BREVANE_INLINE void byte_before(size_t n, uint8_t b) { p_[-static_cast<ptrdiff_t>(n)] = static_cast<char>(b); }
   BREVANE_INLINE void four_bytes(uint32_t bytes) {
     std::memcpy(p_, &bytes, 4);
     p_ += 4;
@@ -210,9 +227,18 @@ class Record {
   // `n` bytes (a constant) from `from` at `offset` after the pointer.
   BREVANE_INLINE void copy_at(size_t offset, const char* from, size_t n) { std::memcpy(p_ + offset, from, n); }
 
+  // The last address a record of kMaxRoom bytes may start at in the
+  // sink's room, as a number: it may lie before the room (a record that
+  // began with less).  reserve() has made room, so the room's end is an
+  // address in the sink's buffer, and no buffer lies in the first kMaxRoom
+  // bytes of the address space.
+  static BREVANE_INLINE uintptr_t limit_of(const ByteSink& out) {
+    return reinterpret_cast<uintptr_t>(out.room_end()) - kMaxRoom;
+  }
+
   ByteSink& out_;
   char* p_;
-  char* end_;  // the end of the sink's room
+  uintptr_t limit_;
 };
 
 // A value of the score tree narrowed to one byte of the file: 0..255, else the

@@ -47,17 +47,18 @@ struct LengthCode {
 struct LengthTable {
   static constexpr int kLengths = 1024;
   LengthCode of[kLengths];
-  // The four bytes a plain note of each length begins with (see
-  // put_plain_note): its kind, 0, its dots and its duration code.
-  uint32_t plain_note_head[kLengths];
-  constexpr LengthTable() : of(), plain_note_head() {
+  // The eight bytes of a plain note of each length (see put_plain_note):
+  // its kind, 0, its dots and its duration code, no chord flags, one note,
+  // and 0 where its pitch and alteration go.
+  uint64_t plain_note[kLengths];
+  constexpr LengthTable() : of(), plain_note() {
     for (int length = 0; length < kLengths; ++length) {
       const auto bits = static_cast<uint16_t>(length);
       const int halvings = length > 1 ? std::bit_width(bits) - 1 : 0;
       const int dots = length > 1 ? std::popcount(bits) - 1 : 0;
       of[length] = {static_cast<uint8_t>(dots), kDurationCodes[halvings]};
-      plain_note_head[length] = uint32_t{number_of(NoteObjectKind::Chord)} | uint32_t{of[length].dots} << 16 |
-                                uint32_t{of[length].code} << 24;
+      plain_note[length] = uint64_t{number_of(NoteObjectKind::Chord)} | uint64_t{of[length].dots} << 16 |
+                           uint64_t{of[length].code} << 24 | uint64_t{1} << 40;
     }
   }
 };
@@ -236,7 +237,8 @@ namespace {
 // any, come between its first four bytes and its last four.  The fields that
 // tell it lie side by side in two runs of eight bytes, the first from the
 // drawing-object count to the count of notes, the second from the length
-// to the tie, so that a load of each run and a comparison test them all.
+// to the tie, so that a load of each run, the syllables' pointer beside
+// them and one comparison test them all.
 constexpr size_t kFirstRun = offsetof(NoteObject, draw_objects) + offsetof(Queue<DrawObject>, count);
 constexpr size_t kSecondRun = offsetof(NoteObject, length);
 static_assert(offsetof(NoteObject, tuplet) == kFirstRun + 2 && offsetof(NoteObject, is_grace) == kFirstRun + 4 &&
@@ -255,13 +257,15 @@ BREVANE_INLINE uint64_t run_at(const NoteObject* o, size_t offset) {
   return run;
 }
 
-// The first run as a plain note has it above its drawing-object count (the
-// low two bytes): a chord of one note, no tuplet, no grace.  A negative
-// count is left to the general path.
-constexpr int kDrawCountBits = 16;
-constexpr uint64_t kPlainFirstRun = (uint64_t{number_of(NoteObjectKind::Chord)} << 8 * (offsetof(NoteObject, kind) - kFirstRun) |
-                                     uint64_t{1} << 8 * (offsetof(NoteObject, notes) - kFirstRun)) >>
-                                    kDrawCountBits;
+// The first run as a plain note has it: a chord of one note, no tuplet, no
+// grace, and a drawing-object count of 0; any count that is not negative
+// (its low fifteen bits) is a plain note's too.
+constexpr uint64_t kPlainFirstRun = uint64_t{number_of(NoteObjectKind::Chord)} << 8 * (offsetof(NoteObject, kind) - kFirstRun) |
+                                    uint64_t{1} << 8 * (offsetof(NoteObject, notes) - kFirstRun);
+constexpr uint64_t kAnyDrawCount = 0x7FFF;
+// The second run of a plain note is its length, below 1024, and nothing
+// else.
+constexpr uint64_t kAnyLength = LengthTable::kLengths - 1;
 
 // The flag of the duration code's byte (the head's last) that announces
 // drawing objects.
@@ -270,23 +274,22 @@ constexpr uint32_t kDrawnHead = uint32_t{64} << 24;
 }  // namespace
 
 BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) {
-  // The second run is below 1024 where the length is and every other field
-  // of it is 0.
+  // Every bit of the two runs that differs from a plain note's, and the
+  // syllables' pointer, in one word.
   const uint64_t first = run_at(o, kFirstRun);
-  if (first >> kDrawCountBits != kPlainFirstRun || run_at(o, kSecondRun) >= LengthTable::kLengths ||
-      o->syllables != nullptr)
-    return false;
-  const auto draw_count = static_cast<int16_t>(first);
-  const uint32_t head = kLengthTable.plain_note_head[o->length];
-  if (draw_count == 0) {
-    r.four_bytes(head);
-  } else {
-    if (draw_count < 0) return false;
-    r.four_bytes(head | kDrawnHead);
-    put_draw_objects(r, o);
-    r.make_room(4);
+  const uint64_t differs = ((first ^ kPlainFirstRun) & ~kAnyDrawCount) | (run_at(o, kSecondRun) & ~kAnyLength) |
+                           reinterpret_cast<uintptr_t>(o->syllables);
+  if (differs != 0) return false;
+  const uint64_t note = kLengthTable.plain_note[o->length];
+  if (static_cast<uint16_t>(first) == 0) [[likely]] {
+    r.eight_bytes(note);
+    r.byte_before(2, o->notes.pitch[0]);
+    r.byte_before(1, o->notes.alteration[0]);
+    return true;
   }
-  // No chord flags, one note, its pitch and alteration.
+  // Its drawing objects between its head and its note.
+  r.four_bytes(static_cast<uint32_t>(note) | kDrawnHead);
+  put_draw_objects(r, o);  // room for four bytes more
   r.byte(0);
   r.byte(1);
   r.byte(o->notes.pitch[0]);
@@ -369,8 +372,9 @@ void ScoreWriter::write_voice(const Voice* v) {
   // asked before each; the plain notes and the staff signs of one byte are
   // written here, the others apart.
   for_each_counted(v->note_objects, [&](const NoteObject* o) {
-    r.make_room(kNoteRoom);
-    if (put_plain_note(r, o) || put_staff_sign(r, o)) return;
+    r.make_room<kNoteRoom>();
+    if (put_plain_note(r, o) || put_staff_sign(r, o)) [[likely]]
+      return;
     r.suspend();
     write_other_note_object(o);
     r.resume(kNoteRoom);

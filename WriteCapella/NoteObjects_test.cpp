@@ -322,6 +322,44 @@ TEST(NoteObject, AFailingDrawingObjectLeavesTheBytesBeforeIt) {
   }
 }
 
+TEST(NoteObject, AVoiceLongerThanTheSinksBufferIsItsObjectsOneByOne) {
+  // Plain notes, many with texts of every length up to 40 bytes, bar lines
+  // and rests, 60 KB in all: the voice's record meets the end of the
+  // sink's buffer at different places in its objects, and its bytes are
+  // those of its head and its objects written one at a time.
+  Writer t;
+  Writer one;
+  for (Writer* w : {&t, &one}) {
+    w->w.write_font(Font::Times12);  // font 1, as after the score layout block
+    w->sink.take();
+  }
+  constexpr int kObjects = 4000;
+  for (int i = 0; i < kObjects; ++i) {
+    if (i % 3 == 0) {
+      DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
+      text.text = std::string(static_cast<size_t>(i % 41), 'x');
+      text.font = Font::Times12;
+    }
+    if (i % 7 == 6) {
+      t.score.add_bar_line(BarLine::Single);
+      continue;
+    }
+    if (i % 11 == 10)
+      t.score.add_rest(32);
+    else
+      t.score.add_chord(one_note(), static_cast<int16_t>(16 << (i % 3)), false);
+    t.score.attach_pending_draw_objects(t.score.last_note_object());
+  }
+  const Queue<NoteObject>& objects = t.score.current_voice()->note_objects;
+  ASSERT_EQ(objects.count, kObjects);
+  t.w.write_voice(t.score.current_voice());
+  one.w.write_unsigned(kObjects);
+  for (const NoteObject* o = objects.head; o != nullptr; o = o->next) one.w.write_note_object(o);
+  ASSERT_GT(t.sink.size(), size_t{60000});
+  // The voice's head: 'C', 10, 1, font 1, 0, 0, then the count.
+  EXPECT_TRUE(t.sink.bytes() == std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes()));
+}
+
 TEST(Rest, RestWithATextAndInATuplet) {
   Writer t;
   t.w.write_font(Font::Times12);  // font 1, as after the score layout block

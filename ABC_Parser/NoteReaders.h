@@ -255,10 +255,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
       }
     }
     // The texts read before the note go to it.
-    if (score.pending_draw_objects().count > 0) [[unlikely]] {
-      cursor_.advance_to(q);
-      attach_pending_to_last();
-    }
+    if (score.pending_draw_objects().count > 0) [[unlikely]] attach_pending_to_last(q);
     bar += length;
     while (line[q] == ' ') ++q;
     // A plain bar line only marks an incomplete bar; it always ends the bar
@@ -303,13 +300,14 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
 }
 
 // The drawing objects waiting for a note go to the last note object.
-BREVANE_INLINE void AbcReader::attach_pending_to_last() {
+// `end` is the position after the element.
+BREVANE_INLINE void AbcReader::attach_pending_to_last(int end) {
   NoteObject* last = score_.last_note_object();
   score_.attach_pending_draw_objects(last);
   if (last != nullptr && last->draw_objects.count > 255) [[unlikely]] {
     // More than the score file holds on one note: the writer fails there,
     // and names the last character of this element.
-    score_.note_place(last, cursor_.line_number(), cursor_.column() > 1 ? cursor_.column() - 1 : 1);
+    score_.note_place(last, cursor_.line_number(), end > 0 ? end : 1);
   }
 }
 
@@ -353,7 +351,7 @@ BREVANE_INLINE void AbcReader::finish_chord_or_rest(int16_t length, bool is_rest
   // From here on the last note object is the one just appended or, for a
   // failed element, the last object of the voice.
   NoteObject* last = score_.last_note_object();
-  if (score_.pending_draw_objects().count > 0) [[unlikely]] attach_pending_to_last();
+  if (score_.pending_draw_objects().count > 0) [[unlikely]] attach_pending_to_last(cursor_.position());
   int16_t tuplet = 0;
   if (carried_.tuplet_notes_left > 0) {
     tuplet = carried_.tuplet_code;

@@ -305,6 +305,9 @@ class VoiceReading {
   [[gnu::noinline]] void end_overlay_at_bar(TuneVoice& v);
   void take_sound(const VoiceDefinition& d, VoiceSound& sound);
   void plan_staves();
+  // The system tempo of the tempo and unit length in force, worked out
+  // again only where one of them has changed since the last voice piece.
+  int16_t tempo_in_force();
 
   ReaderParts r_;
   TuneVoices tune_;
@@ -313,6 +316,13 @@ class VoiceReading {
   bool in_music_line_ = false;
   ClefCode clef_written_ = 0;  // the clef object of the voice being read, 0 before its first
   int16_t octave_ = 0;         // the octave= of the voice being read
+  // What tempo_in_force() last worked out, and from what.
+  struct KnownTempo {
+    Tempo tempo;
+    int16_t unit_length = 0;
+    int16_t system_tempo = 0;
+    bool known = false;
+  } known_tempo_;
   // From the file's header, for every tune.
   bool file_breaks_at_line_ends_ = true;
   bool file_breaks_at_dollar_ = false;

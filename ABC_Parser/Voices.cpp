@@ -667,7 +667,17 @@ void VoiceReading::bar_line() {
   // nothing).
   if (r_.carried.bar.filled == 0) return;
   v.last_line = r_.cursor.line_number();
-  v.bar_ends.push_back(v.lines.back().notes->note_objects.tail);
+  std::vector<const NoteObject*>& ends = v.bar_ends;
+  const NoteObject* const end = v.lines.back().notes->note_objects.tail;
+  // The list grows out of line, so that a bar line costs a store.
+  if (ends.size() == ends.capacity()) [[unlikely]]
+    add_bar_end_growing(ends, end);
+  else
+    ends.push_back(end);
+}
+
+void VoiceReading::add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end) {
+  ends.push_back(end);
 }
 
 void VoiceReading::end_overlay_at_bar(TuneVoice& v) {

@@ -303,6 +303,8 @@ class VoiceReading {
   void end_overlay();
   // A bar line of the voice `v` while its overlay is read: the overlay ends.
   [[gnu::noinline]] void end_overlay_at_bar(TuneVoice& v);
+  // A bar's end appended to a list that is full.
+  [[gnu::noinline]] static void add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end);
   void take_sound(const VoiceDefinition& d, VoiceSound& sound);
   void plan_staves();
   // The system tempo of the tempo and unit length in force, worked out

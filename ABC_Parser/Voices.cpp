@@ -621,8 +621,9 @@ void VoiceReading::begin_music_line() {
   in_music_line_ = true;
   // A line that opens with [V:...] belongs to that voice from its start.
   const std::string_view line = r_.cursor.rest_of_line();
-  const size_t first = line.find_first_not_of(' ');
-  const bool opens_with_voice = first != std::string_view::npos && line.substr(first, 3) == "[V:" &&
+  size_t first = 0;
+  while (first < line.size() && line[first] == ' ') ++first;
+  const bool opens_with_voice = line.substr(first).starts_with("[V:") &&
                                 !first_word(field_value(line.substr(first + 3), true)).empty();
   if (!opens_with_voice) {
     if (tv.current < 0) {

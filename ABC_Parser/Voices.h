@@ -307,9 +307,11 @@ class VoiceReading {
   [[gnu::noinline]] static void add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end);
   void take_sound(const VoiceDefinition& d, VoiceSound& sound);
   void plan_staves();
-  // The system tempo of the tempo and unit length in force, worked out
-  // again only where one of them has changed since the last voice piece.
-  int16_t tempo_in_force();
+  // The system tempo of the tempo and unit length in force is worked out
+  // again only where one of them has changed since the last voice piece
+  // (out of line: few pieces change them).
+  bool tempo_known() const;
+  [[gnu::noinline]] void work_out_tempo();
 
   ReaderParts r_;
   TuneVoices tune_;
@@ -318,7 +320,7 @@ class VoiceReading {
   bool in_music_line_ = false;
   ClefCode clef_written_ = 0;  // the clef object of the voice being read, 0 before its first
   int16_t octave_ = 0;         // the octave= of the voice being read
-  // What tempo_in_force() last worked out, and from what.
+  // What work_out_tempo() last worked out, and from what.
   struct KnownTempo {
     Tempo tempo;
     int16_t unit_length = 0;

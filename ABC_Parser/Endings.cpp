@@ -50,8 +50,7 @@ void EndingReading::text_ending() {
   ++endings_;
 }
 
-bool EndingReading::label(DrawObject& text) {
-  if (label_ == nullptr) return false;
+bool EndingReading::take_label(DrawObject& text) {
   DrawObject& ending = *label_;
   label_ = nullptr;
   // "2nd time", "1-3": the numbers of the label are the ending's.

@@ -41,12 +41,16 @@ class EndingReading {
   // An annotation: true where it is the label of the ending before it,
   // which then takes the label's first number (or the number after the
   // ending before it) and shows the label above the staff.
-  bool label(DrawObject& text);
+  bool label(DrawObject& text) { return label_ != nullptr && take_label(text); }
   // The spans, hooks and second drawing objects of the endings of a voice
   // that has been read.
   void resolve_endings(TuneVoice& voice);
 
  private:
+  // The label of the ending that waits for it; out of line, as few
+  // annotations are one.
+  [[gnu::noinline]] bool take_label(DrawObject& text);
+
   ScoreData& score_;
   DrawObject* label_ = nullptr;  // the ending waiting for its label
   int16_t last_number_ = 0;       // of the tune's last ending

@@ -92,8 +92,9 @@ class TextReading {
   void annotation(DrawObject& text);
   // A rest or chord appended, before it takes the pending objects: the texts
   // waiting for the tune's first note that is no grace note (the title
-  // block), or for the next such note (the body's), join them.
-  void note_appended(const NoteObject& note);
+  // block), or for the next such note (the body's), join them.  Out of
+  // line: few notes find texts waiting.
+  [[gnu::noinline]] void note_appended(const NoteObject& note);
   bool waits_for_note() const { return waits_for_note_; }
   // At the tune's end: the title block of a tune whose notes are all grace
   // notes goes on its first, and body texts after its last note on that

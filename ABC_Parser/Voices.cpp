@@ -589,9 +589,27 @@ void VoiceReading::end_voice_piece() {
   if (tune_.current < 0) return;
   TuneVoice& v = tune_.voices[static_cast<size_t>(tune_.current)];
   if (v.lines.empty() || v.piece_of_line != tune_.music_lines) return;  // no piece in this line
+  if (!tempo_known()) [[unlikely]] work_out_tempo();
   VoiceLine& line = v.lines.back();
-  line.tempo = system_tempo(r_.fields.tempo, r_.fields.unit_length.length);
+  line.tempo = known_tempo_.system_tempo;
   if (r_.fields.meter.denominator == 8 && r_.fields.meter.numerator == 6) line.six_eight = true;
+}
+
+bool VoiceReading::tempo_known() const {
+  const Tempo& t = r_.fields.tempo;
+  const KnownTempo& k = known_tempo_;
+  return k.known && t.beats_per_minute == k.tempo.beats_per_minute && t.beat_numerator == k.tempo.beat_numerator &&
+         t.beat_denominator == k.tempo.beat_denominator && t.absolute == k.tempo.absolute &&
+         r_.fields.unit_length.length == k.unit_length;
+}
+
+void VoiceReading::work_out_tempo() {
+  KnownTempo& k = known_tempo_;
+  const int16_t unit_length = r_.fields.unit_length.length;
+  k.system_tempo = system_tempo(r_.fields.tempo, unit_length);  // a tempo the score cannot hold fails before it is kept
+  k.tempo = r_.fields.tempo;
+  k.unit_length = unit_length;
+  k.known = true;
 }
 
 void VoiceReading::begin_music_line() {
@@ -606,8 +624,9 @@ void VoiceReading::begin_music_line() {
   in_music_line_ = true;
   // A line that opens with [V:...] belongs to that voice from its start.
   const std::string_view line = r_.cursor.rest_of_line();
-  const size_t first = line.find_first_not_of(' ');
-  const bool opens_with_voice = first != std::string_view::npos && line.substr(first, 3) == "[V:" &&
+  size_t first = 0;
+  while (first < line.size() && line[first] == ' ') ++first;
+  const bool opens_with_voice = line.substr(first).starts_with("[V:") &&
                                 !first_word(field_value(line.substr(first + 3), true)).empty();
   if (!opens_with_voice) {
     if (tv.current < 0) {
@@ -652,7 +671,17 @@ void VoiceReading::bar_line() {
   // nothing).
   if (r_.carried.bar.filled == 0) return;
   v.last_line = r_.cursor.line_number();
-  v.bar_ends.push_back(v.lines.back().notes->note_objects.tail);
+  std::vector<const NoteObject*>& ends = v.bar_ends;
+  const NoteObject* const end = v.lines.back().notes->note_objects.tail;
+  // The list grows out of line, so that a bar line costs a store.
+  if (ends.size() == ends.capacity()) [[unlikely]]
+    add_bar_end_growing(ends, end);
+  else
+    ends.push_back(end);
+}
+
+void VoiceReading::add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end) {
+  ends.push_back(end);
 }
 
 void VoiceReading::end_overlay_at_bar(TuneVoice& v) {

@@ -148,11 +148,13 @@ class AbcReader final : private ReaderActions {
   // Quoted annotations, each a text waiting for the next note.
   template <bool kLayer>
   void read_annotations();
-  // The same for the plain reading, from position q of the line, giving the
-  // position past them; the cursor is not moved.
+  // The same between the notes of a run, from position q of the line,
+  // giving the position past them; the cursor is not moved.
+  template <bool kLayer>
   int scan_annotations(int q);
   // read_annotations() from position q, giving the cursor's position after
   // them: scan_annotations() where a text may fail.
+  template <bool kLayer>
   [[gnu::noinline, gnu::cold]] int read_annotations_from(int q);
   DrawObject& keep_annotation(std::string_view text);
 

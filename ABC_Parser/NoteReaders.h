@@ -282,13 +282,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
     // Annotations between the notes, as chord names stand before them, wait
     // for the next note.
     if (line[q] == '"') {
-      if constexpr (kLayer) {
-        cursor_.advance_to(q);
-        read_annotations<kLayer>();
-        q = cursor_.position();
-      } else {
-        q = scan_annotations(q);
-      }
+      q = scan_annotations<kLayer>(q);
       while (line[q] == ' ') ++q;
     }
     degree = note_reading::kLetters.degree[static_cast<unsigned char>(line[q])];

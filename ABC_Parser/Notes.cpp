@@ -128,27 +128,33 @@ void AbcReader::read_annotations() {
   }
 }
 
+template <bool kLayer>
 int AbcReader::read_annotations_from(int q) {
   cursor_.advance_to(q);
-  read_annotations<false>();
+  read_annotations<kLayer>();
   return cursor_.position();
 }
 
+template <bool kLayer>
 int AbcReader::scan_annotations(int q) {
   // A line holds fewer texts than kMaxLine: where the queue has room for
   // that many more, none of them fails, and the cursor stays.
-  if (score_.pending_draw_objects().count > INT16_MAX - Cursor::kMaxLine) [[unlikely]] return read_annotations_from(q);
+  if (score_.pending_draw_objects().count > INT16_MAX - Cursor::kMaxLine) [[unlikely]]
+    return read_annotations_from<kLayer>(q);
   const char* line = cursor_.line();
   const int length = cursor_.length();
   while (line[q] == '"') {
     const int from = q + 1;
     const int end = annotation_text_end(line, q, length);
     q = end < length ? end + 1 : length;
-    keep_annotation(std::string_view(line + from, static_cast<size_t>(end - from)));
+    DrawObject& t = keep_annotation(std::string_view(line + from, static_cast<size_t>(end - from)));
+    if constexpr (kLayer) layer_->annotation(t);  // it places the text, and reads nothing of the line
   }
   return q;
 }
 
+template int AbcReader::scan_annotations<false>(int q);
+template int AbcReader::scan_annotations<true>(int q);
 template void AbcReader::read_annotations<false>();
 template void AbcReader::read_annotations<true>();
 

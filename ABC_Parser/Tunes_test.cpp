@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ABC_Parser/ABC_Parser.h"
 #include "ABC_Parser/ReaderFixture.h"
 #include "ABC_Parser/ScoreText_testutil.h"
@@ -31,6 +33,17 @@ struct Case {
 
 void expect_cases(std::initializer_list<Case> cases) {
   for (const Case& c : cases) EXPECT_EQ(score(c.in), c.out) << "input: " << c.in;
+}
+
+// The failure that reading the whole of r's input raises.
+std::optional<ConversionError> failure_of(Reader& r) {
+  try {
+    testutil::parse(r);
+  } catch (const ConversionError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no failure";
+  return std::nullopt;
 }
 
 TEST(Tune, HeaderTextsInTheirOrderWithTheirFonts) {
@@ -273,13 +286,10 @@ TEST(Tune, PlainBarLinesBetweenNotes) {
   });
   // A bar longer than a score file's bar holds fails at the bar line.
   Reader r("X:1\nM:200/1\nab|c\n");
-  try {
-    testutil::parse(r);
-    FAIL() << "no failure";
-  } catch (const ConversionError& e) {
-    EXPECT_EQ(e.line(), 3);
-    EXPECT_EQ(e.column(), 4);
-  }
+  const std::optional<ConversionError> e = failure_of(r);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->line(), 3);
+  EXPECT_EQ(e->column(), 4);
 }
 
 TEST(Tune, ContinuedSystems) {
@@ -334,23 +344,17 @@ TEST(Tune, DebugEchoEndsWhereTheReadingEnds) {
 
 TEST(Tune, FailuresCarryTheReadersPosition) {
   Reader r("X:1\nT:A\nab\nabc d70000\n");
-  try {
-    testutil::parse(r);
-    FAIL() << "no failure";
-  } catch (const ConversionError& e) {
-    EXPECT_EQ(e.line(), 4);
-    EXPECT_EQ(e.column(), 6);  // where the number begins
-  }
+  const std::optional<ConversionError> e = failure_of(r);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->line(), 4);
+  EXPECT_EQ(e->column(), 6);  // where the number begins
   EXPECT_EQ(r.echo(), "\nX:1\nTitle: A\n");  // printed before the failure
 
   Reader z("X:1\nab\nQ:1/=120\ncd\n");
-  try {
-    testutil::parse(z);
-    FAIL() << "no failure";
-  } catch (const ConversionError& e) {
-    EXPECT_TRUE(e.has_position());
-    EXPECT_EQ(e.line(), 4);  // the tempo is computed at the end of the music line
-  }
+  const std::optional<ConversionError> f = failure_of(z);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->has_position());
+  EXPECT_EQ(f->line(), 4);  // the tempo is computed at the end of the music line
 }
 
 }  // namespace

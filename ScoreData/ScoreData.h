@@ -189,7 +189,7 @@ struct DrawObject {
 // a staff sign.  Each kind of object has fields of its own; fields of
 // different kinds share their room (anonymous unions) where no object needs
 // both, so only the fields of the object's own kind have meaning.  The small
-// fields after the drawing-object queue sit in its padding: 56 bytes in all
+// fields after the drawing-object queue sit in its padding: 64 bytes in all
 // on a 64-bit machine.
 struct NoteObject {
   NoteObject* next = nullptr;

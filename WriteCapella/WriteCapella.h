@@ -212,7 +212,10 @@ class ScoreWriter {
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
   LayoutSet layouts_taken_;   // by every staff written (or noted) so far
-  LayoutSet system_layouts_;  // by the staves of the system being written
+  // For each layout index, the number of the last system (from 1, in the
+  // order written) a staff of which took it; 0 while none has.
+  uint32_t layout_system_[256] = {};
+  uint32_t system_number_ = 0;  // of the system being written
   const System* system_ = nullptr;  // the system being written
 };
 

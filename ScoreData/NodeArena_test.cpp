@@ -75,6 +75,27 @@ TEST(NodePool, ConstructsOnDemandAndDestroysEveryNode) {
   EXPECT_EQ(Counted::alive, 0);
 }
 
+// A reset destroys the nodes handed out since the last one, whether they
+// fill part of the first block or several, and hands out the first node's
+// memory again; a reset with none handed out since changes nothing.
+TEST(NodePool, ResetDestroysTheNodesSinceTheLastOneAndStartsAgain) {
+  NodeArena arena;
+  NodePool<Counted> pool(arena);
+  pool.reset();  // before any block
+  Counted* first = pool.make();
+  for (int made : {1, 3, 600, 256, 257, 0, 0, 2}) {
+    while (Counted::alive < made) pool.make();
+    EXPECT_EQ(Counted::alive, made);
+    pool.reset();
+    EXPECT_EQ(Counted::alive, 0);
+    Counted* again = pool.make();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->text, "node");
+    pool.reset();
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(NodePool, ScoreNodesStartFromTheirInitialValues) {
   ScoreData s;
   for (int i = 0; i < 300; ++i) s.add_bar_line(BarLine::Single);

@@ -200,9 +200,9 @@ void ScoreData::hand_on_current_system() {
     current_voice_ = nullptr;
     return;
   }
-  if (pending_draw_objects_.count == 0) {
-    fresh_draw_objects_->reset();
-    held_draw_objects_->reset();
+  if (pending_draw_objects_.count == 0) {  // both pools are free
+    draw_objects_a_.reset();
+    draw_objects_b_.reset();
   } else if (attached_in_system_) {
     // Every drawing object made before this system's last attachment went to
     // a note of this system or of one before it, so the held pool is free;

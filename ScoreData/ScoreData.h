@@ -331,13 +331,14 @@ class NodePool {
     return new (next_++) T;
   }
   // The first block, where there is one, is handed out again at once, so
-  // that the first make() after a reset takes no new block.
+  // that the first make() after a reset takes no new block.  A pool that
+  // handed out no node since its last reset (or ever) is left as it is.
   void reset() {
+    if (next_ == first_) return;
     destroy_all();
-    if (blocks_.empty()) return;  // none was ever handed out
     used_blocks_ = 1;
-    next_ = blocks_[0];
-    end_ = next_ + kBlock;
+    next_ = first_;
+    end_ = first_ + kBlock;
   }
   // The nodes handed out since the pool began, resets included.
   size_t size() const { return count_; }
@@ -350,6 +351,7 @@ class NodePool {
     if (used_blocks_ == blocks_.size()) {
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
       blocks_.push_back(static_cast<T*>(arena_.allocate(kBlock * sizeof(T), alignof(T))));  // cannot fail: the room is there
+      first_ = blocks_[0];
     }
     next_ = blocks_[used_blocks_++];
     end_ = next_ + kBlock;
@@ -359,7 +361,10 @@ class NodePool {
   // destructor could, for all the compiler knows, change the pool.
   void destroy_all() {
     if constexpr (kDestroy) {
-      if (used_blocks_ == 0) return;
+      if (used_blocks_ <= 1) {  // the nodes of the first block, where there is one
+        destroy(first_, next_);
+        return;
+      }
       T* const* const blocks = blocks_.data();
       const size_t last = used_blocks_ - 1;
       T* const last_end = next_;
@@ -373,6 +378,7 @@ class NodePool {
   NodeArena& arena_;
   std::vector<T*> blocks_;  // every block taken from the arena, in the order they are used
   size_t used_blocks_ = 0;
+  T* first_ = nullptr;  // blocks_[0], once there is one
   T* next_ = nullptr;
   T* end_ = nullptr;
   size_t count_ = 0;

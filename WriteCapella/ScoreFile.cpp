@@ -219,14 +219,14 @@ void ScoreWriter::write_system(const System* s) {
     r.byte(s->page_break ? 18 + 4 : 18);  // justified, part names shown in full; 4: the page breaks after it
     r.uinteger(s->staves.count);
   }
-  system_layouts_ = LayoutSet();
+  ++system_number_;
   for_each_counted(s->staves, [this](const Staff* t) { write_staff(t); });
 }
 
 void ScoreWriter::write_staff(const Staff* s) {
   const uint8_t layout = s->layout;
-  if (system_layouts_.has(layout)) fail("two staves of one system take staff layout " + std::to_string(layout));
-  system_layouts_.add(layout);
+  if (layout_system_[layout] == system_number_) fail("two staves of one system take staff layout " + std::to_string(layout));
+  layout_system_[layout] = system_number_;
   layouts_taken_.add(layout);
   try {
     Record r(*out_, 16);

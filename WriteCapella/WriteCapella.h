@@ -193,9 +193,8 @@ class ScoreWriter {
     r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }
 
-  // The staff layouts named so far: a bit per layout index.  Two staves of
-  // one system must not take the same layout (a reader puts one over the
-  // other), and the head must hold every layout a staff takes.
+  // The staff layouts named so far: a bit per layout index.  The head must
+  // hold every layout a staff takes.
   struct LayoutSet {
     uint64_t bits[4] = {};
     bool has(uint8_t i) const { return (bits[i / 64] >> (i % 64)) & 1; }
@@ -212,7 +211,12 @@ class ScoreWriter {
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
   LayoutSet layouts_taken_;   // by every staff written (or noted) so far
-  LayoutSet system_layouts_;  // by the staves of the system being written
+  // For each layout index, the number of the last system (from 1, in the
+  // order written) a staff of which took it; 0 while none has.  Two staves
+  // of one system must not take the same layout (a reader puts one over the
+  // other).
+  uint32_t layout_system_[256] = {};
+  uint32_t system_number_ = 0;  // of the system being written
   const System* system_ = nullptr;  // the system being written
 };
 

@@ -52,7 +52,7 @@ class ScoreEncoder : public SystemConsumer {
     if (failure_ || to_ == Destination::Nowhere) return;
     try {
       writer_.write_system(&system);
-      if (to_ == Destination::File && !streaming_ && (systems_ >= kLongCount || body_.size() >= kHoldBack))
+      if (!streaming_ && to_ == Destination::File && (systems_ >= kLongCount || body_.size() >= kHoldBack))
         start_streaming();
     } catch (const ConversionError& e) {
       failure_.emplace(e);

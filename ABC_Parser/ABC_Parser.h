@@ -61,8 +61,6 @@ class AbcReader final : private ReaderActions {
   void read_tune();
   // A music line of the plain reading: a new system, or more of the last.
   void read_music_line();
-  // The system tempo the fields in force give (system_tempo()).
-  int16_t music_line_tempo();
   // A key object of the key in force.
   void add_key_object();
   // The signs a new system starts with (clef, key, a changed meter), and
@@ -197,14 +195,7 @@ class AbcReader final : private ReaderActions {
   PendingTexts pending_;
   CarriedState carried_;
   ChordNotes chord_;  // the heads of the chord being read
-  // The tempo of the last music line and what it came from: most lines have
-  // the tempo and unit length of the line before.
-  struct LineTempo {
-    bool known = false;
-    Tempo tempo;
-    int16_t unit_length = 0;
-    int16_t value = 0;
-  } line_tempo_;
+  SystemTempo line_tempo_;  // the system tempo of the music lines
 
   // The count of voice ids per tune, for the message that they are read as
   // one (the layer, where there is one, keeps them apart).

@@ -97,6 +97,13 @@ int16_t system_tempo(const Tempo& tempo, int16_t unit_length) {
   return checked_int16(t, "tempo");
 }
 
+void SystemTempo::work_out(const Tempo& tempo, int16_t unit_length) {
+  value_ = system_tempo(tempo, unit_length);
+  tempo_ = tempo;
+  unit_length_ = unit_length;
+  known_ = true;
+}
+
 bool BarCount::incomplete(const Meter& meter) const {
   if (meter.denominator == 0) return false;
   return incomplete_of(checked_int16(full_bar(meter), "bar length"));

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "Cursor.h"
 
@@ -74,6 +76,31 @@ struct Tempo {
 
 // The tempo a system is given: quarter notes per minute.
 int16_t system_tempo(const Tempo& tempo, int16_t unit_length);
+
+// system_tempo() of the last tempo and unit length asked for, kept: most
+// music lines have those of the line before.  A tempo the score cannot hold
+// fails before anything is kept.
+class SystemTempo {
+ public:
+  int16_t of(const Tempo& tempo, int16_t unit_length) {
+    if (!same(tempo, unit_length)) [[unlikely]] work_out(tempo, unit_length);
+    return value_;
+  }
+
+ private:
+  // The tempo is compared whole: its bytes are its fields.
+  static_assert(std::has_unique_object_representations_v<Tempo>);
+  bool same(const Tempo& t, int16_t unit_length) const {
+    return known_ && unit_length == unit_length_ && std::memcmp(&t, &tempo_, sizeof t) == 0;
+  }
+  // Out of line: few lines change them.
+  [[gnu::noinline]] void work_out(const Tempo& tempo, int16_t unit_length);
+
+  Tempo tempo_;
+  int16_t unit_length_ = 0;
+  int16_t value_ = 0;
+  bool known_ = false;
+};
 
 // The key ("K:"): the key signature (7 + sharps, 7 - flats) and the step
 // offset from which pitch numbers are counted (the diatonic step, 0 for C to

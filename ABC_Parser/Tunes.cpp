@@ -3,8 +3,6 @@
 // the previous one.
 #include "ABC_Parser.h"
 
-#include <cstring>
-#include <type_traits>
 
 namespace brevane {
 
@@ -304,24 +302,8 @@ void AbcReader::read_music_line() {
   read_elements<false>();
 
   System& system = *score_.current_system();
-  system.tempo = music_line_tempo();
+  system.tempo = line_tempo_.of(fields_.tempo, fields_.unit_length.length);
   if (meter.denominator == 8 && meter.numerator == 6) system.beam_mode = 3;
-}
-
-int16_t AbcReader::music_line_tempo() {
-  const Tempo& t = fields_.tempo;
-  const int16_t unit = fields_.unit_length.length;
-  LineTempo& last = line_tempo_;
-  // The tempo fields are compared byte for byte: a difference in a byte that
-  // does not count only costs the work again.
-  static_assert(std::is_trivially_copyable_v<Tempo>);
-  if (!last.known || unit != last.unit_length || std::memcmp(&t, &last.tempo, sizeof t) != 0) {
-    last.value = system_tempo(t, unit);  // a failure keeps nothing
-    last.tempo = t;
-    last.unit_length = unit;
-    last.known = true;
-  }
-  return last.value;
 }
 
 }  // namespace brevane

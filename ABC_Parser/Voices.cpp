@@ -589,27 +589,9 @@ void VoiceReading::end_voice_piece() {
   if (tune_.current < 0) return;
   TuneVoice& v = tune_.voices[static_cast<size_t>(tune_.current)];
   if (v.lines.empty() || v.piece_of_line != tune_.music_lines) return;  // no piece in this line
-  if (!tempo_known()) [[unlikely]] work_out_tempo();
   VoiceLine& line = v.lines.back();
-  line.tempo = known_tempo_.system_tempo;
+  line.tempo = line_tempo_.of(r_.fields.tempo, r_.fields.unit_length.length);
   if (r_.fields.meter.denominator == 8 && r_.fields.meter.numerator == 6) line.six_eight = true;
-}
-
-bool VoiceReading::tempo_known() const {
-  const Tempo& t = r_.fields.tempo;
-  const KnownTempo& k = known_tempo_;
-  return k.known && t.beats_per_minute == k.tempo.beats_per_minute && t.beat_numerator == k.tempo.beat_numerator &&
-         t.beat_denominator == k.tempo.beat_denominator && t.absolute == k.tempo.absolute &&
-         r_.fields.unit_length.length == k.unit_length;
-}
-
-void VoiceReading::work_out_tempo() {
-  KnownTempo& k = known_tempo_;
-  const int16_t unit_length = r_.fields.unit_length.length;
-  k.system_tempo = system_tempo(r_.fields.tempo, unit_length);  // a tempo the score cannot hold fails before it is kept
-  k.tempo = r_.fields.tempo;
-  k.unit_length = unit_length;
-  k.known = true;
 }
 
 void VoiceReading::begin_music_line() {

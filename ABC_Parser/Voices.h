@@ -307,11 +307,6 @@ class VoiceReading {
   [[gnu::noinline]] static void add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end);
   void take_sound(const VoiceDefinition& d, VoiceSound& sound);
   void plan_staves();
-  // The system tempo of the tempo and unit length in force is worked out
-  // again only where one of them has changed since the last voice piece
-  // (out of line: few pieces change them).
-  bool tempo_known() const;
-  [[gnu::noinline]] void work_out_tempo();
 
   ReaderParts r_;
   TuneVoices tune_;
@@ -320,13 +315,7 @@ class VoiceReading {
   bool in_music_line_ = false;
   ClefCode clef_written_ = 0;  // the clef object of the voice being read, 0 before its first
   int16_t octave_ = 0;         // the octave= of the voice being read
-  // What work_out_tempo() last worked out, and from what.
-  struct KnownTempo {
-    Tempo tempo;
-    int16_t unit_length = 0;
-    int16_t system_tempo = 0;
-    bool known = false;
-  } known_tempo_;
+  SystemTempo line_tempo_;  // the system tempo of the voice pieces
   // From the file's header, for every tune.
   bool file_breaks_at_line_ends_ = true;
   bool file_breaks_at_dollar_ = false;

@@ -174,11 +174,12 @@ BREVANE_INLINE void AbcReader::read_plain_note(int degree) {
 // A run of common notes from the cursor, a note letter of degree `degree`:
 // notes that are a letter, octave marks and length marks, nothing before
 // them and no tie or broken rhythm after them, with spaces and annotations
-// between them (and, in the plain reading, plain bar lines).  Each is read
-// as read_plain_note() reads it; what stays the same over the run (the key,
-// the clef, the unit length) is looked up once, and what the run's notes
-// leave unchanged (no staccato, tuplet or broken rhythm waits for a note, no
-// grace group is open) is tested once.  A note that needs more (a pitch
+// between them, and plain bar lines.  Each is read as read_plain_note()
+// reads it, and a bar line as the element reader does; what stays the same
+// over the run (the key, the clef, the unit length, the bar's full length)
+// is looked up once, and what the run's notes leave unchanged (no staccato,
+// tuplet or broken rhythm waits for a note, no grace group is open) is
+// tested once.  A note that needs more (a pitch
 // beyond the file's, a note too long, a tie after it) is finished as every
 // note is, and ends the run.
 template <bool kLayer>

@@ -199,10 +199,9 @@ void MarkReading::tie() { score_.add_draw_object(DrawObjectKind::TieMark); }
 // would reach it).
 void MarkReading::bar_line() { after_bar_ = true; }
 
-void MarkReading::make_room_after_bars() { after_bars_.resize(after_bars_.size() * 2 + 256); }
+void MarkReading::add_after_bar_growing(const NoteObject* note) { after_bars_.push_back(note); }
 
 const std::vector<const NoteObject*>& MarkReading::notes_after_bars() {
-  after_bars_.resize(after_bars_count_);
   std::sort(after_bars_.begin(), after_bars_.end(), std::less<const NoteObject*>());
   return after_bars_;
 }

@@ -60,8 +60,10 @@ class MarkReading {
       after_bar_ = false;
       // The list grows out of line, so that the note after each bar line
       // costs a store.
-      if (after_bars_count_ == after_bars_.size()) [[unlikely]] make_room_after_bars();
-      after_bars_[after_bars_count_++] = &note;
+      if (after_bars_.size() == after_bars_.capacity()) [[unlikely]]
+        add_after_bar_growing(&note);
+      else
+        after_bars_.push_back(&note);
     }
     if (slashed_) [[unlikely]] slash(note);
   }
@@ -75,17 +77,16 @@ class MarkReading {
   // The tune's notes that follow a bar line, sorted by std::less (the
   // lyrics look them up); at the tune's end they are forgotten.
   const std::vector<const NoteObject*>& notes_after_bars();
-  void tune_ended() { after_bars_count_ = 0; }
+  void tune_ended() { after_bars_.clear(); }
 
  private:
   void slash(NoteObject& note);
-  [[gnu::noinline]] void make_room_after_bars();
+  [[gnu::noinline]] void add_after_bar_growing(const NoteObject* note);
 
   ScoreData& score_;
   bool slashed_ = false;    // the grace group being read is an acciaccatura
   bool after_bar_ = false;  // a bar line waits for the next note
-  std::vector<const NoteObject*> after_bars_;  // the notes after bar lines, as they came: the first after_bars_count_
-  size_t after_bars_count_ = 0;
+  std::vector<const NoteObject*> after_bars_;  // the notes after bar lines, as they came
 };
 
 }  // namespace brevane

@@ -214,12 +214,6 @@ std::vector<std::string_view> wrap_text(std::string_view text, Font font, bool u
   return lines;
 }
 
-std::string TextReading::score_text(std::string_view line) const {
-  // Made whole where the input's bytes are the score's, as most are.
-  if (text_code_.from_utf8) return text_code_.text(line);
-  return std::string(line.substr(0, line.size() < 255 ? line.size() : 255));
-}
-
 void TextReading::tune_started() {
   ++tunes_read_;
   titles_ = 0;
@@ -241,7 +235,7 @@ void TextReading::add_rows(std::vector<Waiting>& to, std::string_view text, cons
   continues_words_ = false;
   auto add = [&](std::string_view line) {
     Waiting& w = to.emplace_back();
-    text_code_.assign(w.text, line);  // as score_text() makes it
+    text_code_.assign(w.text, line);
     w.placing = like;
   };
   const std::string_view whole = trimmed(text);
@@ -508,7 +502,7 @@ void TextReading::put_words(TuneVoiceList& voices) {
     bool first = true;
     for (std::string_view line : wrap_text(w.text, kWords.font, text_code_.from_utf8)) {
       DrawObject& d = new_text(target);
-      d.text = score_text(line);
+      text_code_.assign(d.text, line);
       place_text(d, kWords);
       // A stanza's first line leaves a row free before it.
       if (first && w.stanza && target != nullptr) d.row_space = static_cast<int16_t>(text_rows::em(kWords.font));

@@ -125,8 +125,6 @@ class TextReading {
   // `text` after `name` ("Parts: ", "Origin: "), made in a buffer kept from
   // field to field.
   std::string_view named(std::string_view name, std::string_view text);
-  // A line of the input as a text of the score (TextCode::text()).
-  std::string score_text(std::string_view line) const;
   // A text on `note`, or (without one) among the pending objects, which
   // wait for the next note.
   DrawObject& new_text(NoteObject* note);

@@ -421,10 +421,9 @@ class ScoreData {
   NoteObject& add_clef(Clef clef);
   NoteObject& add_clef(ClefCode code);
   NoteObject& add_chord(const ChordNotes& notes, int16_t length, bool is_grace);
-  // The same for a chord of one note, its pitch and alteration bytes.
-  NoteObject& add_note(uint8_t pitch, uint8_t alteration, int16_t length, bool is_grace);
-  // add_note() for a note that is no grace note, in the current voice `v`,
-  // which the caller knows to have room for it.
+  // The same for a chord of one note (its pitch and alteration bytes) that
+  // is no grace note, in the current voice `v`, which the caller knows to
+  // have room for it.
   NoteObject& add_note_in_room(Voice& v, uint8_t pitch, uint8_t alteration, int16_t length);
 
   // A new drawing object at the end of the pending queue, and one at the
@@ -590,17 +589,6 @@ BREVANE_INLINE NoteObject& ScoreData::add_chord(const ChordNotes& notes, int16_t
   // fresh object has gracings, beam mode and articulation at 0 already.
   o.kind = NoteObjectKind::Chord;
   o.notes = notes;
-  o.length = length;
-  o.is_grace = is_grace;
-  return o;
-}
-
-BREVANE_INLINE NoteObject& ScoreData::add_note(uint8_t pitch, uint8_t alteration, int16_t length, bool is_grace) {
-  NoteObject& o = add_note_object();
-  o.kind = NoteObjectKind::Chord;
-  o.notes.count = 1;
-  o.notes.pitch[0] = pitch;
-  o.notes.alteration[0] = alteration;
   o.length = length;
   o.is_grace = is_grace;
   return o;

@@ -16,9 +16,6 @@ BREVANE_INLINE void draw_object_head(Record& r, DrawObjectKind kind, uint16_t wo
   r.eight_bytes(uint64_t{number_of(kind)} | uint64_t{62} << 32 | uint64_t{word} << 48);
 }
 
-// An integer the file holds in one byte.
-BREVANE_INLINE bool is_one_byte_integer(int16_t i) { return i > -127 && i < 127; }
-
 BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font font, int16_t align, int16_t dx,
                                           int16_t dy) {
   draw_object_head(r, DrawObjectKind::SimpleText, kDrawObjectWord);

@@ -59,8 +59,11 @@ inline void put_word(ByteSink& out, uint16_t w) {
   out.put(static_cast<char>(w >> 8));
 }
 
+// An integer the file holds in one byte.
+BREVANE_INLINE bool is_one_byte_integer(int16_t i) { return i > -127 && i < 127; }
+
 inline void put_integer(ByteSink& out, int16_t i, const char* what = "number") {
-  if (i > -127 && i < 127) {
+  if (is_one_byte_integer(i)) {
     out.put(static_cast<char>(static_cast<uint8_t>(i)));
     return;
   }
@@ -187,7 +190,7 @@ class Record {
     p_ += 2;
   }
   BREVANE_INLINE void integer(int16_t i, const char* what = "number") {
-    if (i > -127 && i < 127) {
+    if (is_one_byte_integer(i)) {
       byte(static_cast<uint8_t>(i));
       return;
     }

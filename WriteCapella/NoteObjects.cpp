@@ -1,6 +1,6 @@
-// One record per note object of a voice: rests and chords (the
-// durational record, then their own bytes) and the staff signs (clef, key,
-// meter, bar line).
+// A voice's record and one record per note object of it: rests and chords
+// (the durational record, then their own bytes) and the staff signs (clef,
+// key, meter, bar line).
 #include <bit>
 #include <cstddef>
 #include <cstring>

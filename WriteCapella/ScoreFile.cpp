@@ -1,6 +1,7 @@
 // The whole score file: header, the score layout block (its staff layouts
 // and brackets) and the score settings block (the page's texts), every
-// system with its staves, voices and note objects, and the tail.
+// system with its staves (their voices and note objects: NoteObjects.cpp),
+// and the tail.
 #include <bit>
 #include <string>
 #include <vector>

@@ -2,10 +2,10 @@
 // down, and writes the score file front to back into a byte sink.
 //
 // The operations are named after what they write: value encodings
-// (Encoding.h), fonts and drawing objects (DrawObjects.cpp), note objects
-// (NoteObjects.cpp) and the file (ScoreFile.cpp).  Every failure raises
-// ConversionError with the bytes before it already in the sink; nothing is
-// patched afterwards.
+// (Encoding.h), fonts and drawing objects (DrawObjects.h, DrawObjects.cpp),
+// voices and note objects (NoteObjects.cpp) and the file (ScoreFile.cpp).
+// Every failure raises ConversionError with the bytes before it already in
+// the sink; nothing is patched afterwards.
 //
 // Lists of systems, staves, voices and note objects are walked by their count
 // from the head (`next` is never tested for nil); a drawing-object list is

@@ -10,7 +10,9 @@
 // nodes never own anything.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -598,8 +600,16 @@ BREVANE_INLINE NoteObject& ScoreData::add_note_in_room(Voice& v, uint8_t pitch, 
   NoteObject* o = note_objects_.make();
   o->kind = NoteObjectKind::Chord;
   o->notes.count = 1;
-  o->notes.pitch[0] = pitch;
-  o->notes.alteration[0] = alteration;
+  // The chord's first head, the other entries 0, each row in one store.
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t pitch_row = pitch, alteration_row = alteration;
+    static_assert(sizeof o->notes.pitch == sizeof pitch_row && sizeof o->notes.alteration == sizeof alteration_row);
+    std::memcpy(o->notes.pitch, &pitch_row, sizeof pitch_row);
+    std::memcpy(o->notes.alteration, &alteration_row, sizeof alteration_row);
+  } else {
+    o->notes.pitch[0] = pitch;
+    o->notes.alteration[0] = alteration;
+  }
   o->length = length;
   v.note_objects.append_in_room(o);
   last_note_object_ = o;

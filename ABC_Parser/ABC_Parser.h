@@ -130,6 +130,7 @@ class AbcReader final : private ReaderActions {
   void read_plain_notes(int degree);
   // The drawing objects waiting for a note, given to the last note object.
   void attach_pending_to_last(int end);
+  void attach_pending_to(NoteObject& o, int end);
   // What follows the heads of every chord or rest, up to the bar's count.
   template <bool kLayer>
   void finish_chord_or_rest(int16_t length, bool is_rest, int16_t articulation);

@@ -256,7 +256,7 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
       }
     }
     // The texts read before the note go to it.
-    if (score.pending_draw_objects().count > 0) [[unlikely]] attach_pending_to_last(q);
+    if (score.pending_draw_objects().count > 0) [[unlikely]] attach_pending_to(o, q);
     bar += length;
     while (line[q] == ' ') ++q;
     // A plain bar line only marks an incomplete bar; it always ends the bar
@@ -298,11 +298,16 @@ BREVANE_INLINE void AbcReader::read_plain_notes(int degree) {
 // `end` is the position after the element.
 BREVANE_INLINE void AbcReader::attach_pending_to_last(int end) {
   NoteObject* last = score_.last_note_object();
-  score_.attach_pending_draw_objects(last);
-  if (last != nullptr && last->draw_objects.count > 255) [[unlikely]] {
+  if (last != nullptr) attach_pending_to(*last, end);
+}
+
+// The same for `o`, the last note object.
+BREVANE_INLINE void AbcReader::attach_pending_to(NoteObject& o, int end) {
+  score_.attach_pending_draw_objects(&o);
+  if (o.draw_objects.count > 255) [[unlikely]] {
     // More than the score file holds on one note: the writer fails there,
     // and names the last character of this element.
-    score_.note_place(last, cursor_.line_number(), end > 0 ? end : 1);
+    score_.note_place(&o, cursor_.line_number(), end > 0 ? end : 1);
   }
 }
 

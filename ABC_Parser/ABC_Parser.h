@@ -155,6 +155,7 @@ class AbcReader final : private ReaderActions {
   // them: scan_annotations() where a text may fail.
   template <bool kLayer>
   [[gnu::noinline, gnu::cold]] int read_annotations_from(int q);
+  template <bool kInRoom>
   DrawObject& keep_annotation(std::string_view text);
 
   // The readers of a note head: octave marks, the letter and its octave

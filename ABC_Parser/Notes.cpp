@@ -103,9 +103,12 @@ BREVANE_INLINE int annotation_text_end(const char* line, int q, int length) {
 }
 }  // namespace
 
-// An annotation's text, as a drawing object waiting for the next note.
+// An annotation's text, as a drawing object waiting for the next note (in
+// a queue known to have room for it, where kInRoom).
+template <bool kInRoom>
 BREVANE_INLINE DrawObject& AbcReader::keep_annotation(std::string_view text) {
-  DrawObject& t = score_.add_draw_object(DrawObjectKind::SimpleText);
+  DrawObject& t = kInRoom ? score_.add_draw_object_in_room(DrawObjectKind::SimpleText)
+                          : score_.add_draw_object(DrawObjectKind::SimpleText);
   input_.text_code().assign(t.text, text);
   t.font = Font::Times10;
   t.align = 1;
@@ -123,7 +126,7 @@ void AbcReader::read_annotations() {
     // failure names the place after it; the line stays where it is, so the
     // text is still there.
     cursor_.advance_to(end + 1);
-    DrawObject& t = keep_annotation(std::string_view(cursor_.line() + q + 1, static_cast<size_t>(end - q - 1)));
+    DrawObject& t = keep_annotation<false>(std::string_view(cursor_.line() + q + 1, static_cast<size_t>(end - q - 1)));
     if constexpr (kLayer) layer_->annotation(t);
   }
 }
@@ -147,7 +150,7 @@ int AbcReader::scan_annotations(int q) {
     const int from = q + 1;
     const int end = annotation_text_end(line, q, length);
     q = end < length ? end + 1 : length;
-    DrawObject& t = keep_annotation(std::string_view(line + from, static_cast<size_t>(end - from)));
+    DrawObject& t = keep_annotation<true>(std::string_view(line + from, static_cast<size_t>(end - from)));
     if constexpr (kLayer) layer_->annotation(t);  // it places the text, and reads nothing of the line
   }
   return q;

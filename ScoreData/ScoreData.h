@@ -431,6 +431,8 @@ class ScoreData {
   // A new drawing object at the end of the pending queue, and one at the
   // end of the objects of `o` (the extended reading's, once a voice is read).
   DrawObject& add_draw_object(DrawObjectKind kind);
+  // The same where the caller knows the queue to hold fewer than 32767.
+  DrawObject& add_draw_object_in_room(DrawObjectKind kind);
   DrawObject& add_draw_object_to(NoteObject& o, DrawObjectKind kind);
   // Hands the whole pending queue (if not empty) to `o`, replacing o's list.
   void attach_pending_draw_objects(NoteObject* o) {
@@ -575,6 +577,13 @@ inline DrawObject& ScoreData::add_draw_object(DrawObjectKind kind) {
   DrawObject* d = fresh_draw_objects_->make();
   d->kind = kind;
   pending_draw_objects_.append(d, "texts, slurs and brackets waiting for a note");
+  return *d;
+}
+
+inline DrawObject& ScoreData::add_draw_object_in_room(DrawObjectKind kind) {
+  DrawObject* d = fresh_draw_objects_->make();
+  d->kind = kind;
+  pending_draw_objects_.append_in_room(d);
   return *d;
 }
 

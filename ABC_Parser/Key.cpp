@@ -38,8 +38,10 @@ bool begins_with(std::string_view value, std::string_view word) {
 }
 
 // A field that names only a clef ("K:bass", "K:clef=alto") keeps the key.
+constexpr std::string_view kClefWords[] = {"CLEF", "BASS", "ALTO", "TENOR", "TREBLE", "PERC"};
+
 bool names_only_a_clef(std::string_view value) {
-  for (std::string_view word : {"CLEF", "BASS", "ALTO", "TENOR", "TREBLE", "PERC"})
+  for (std::string_view word : kClefWords)
     if (begins_with(value, word)) return true;
   return false;
 }

@@ -47,7 +47,7 @@ void Cursor::open(ByteSource& source, ByteSink* echo, Warnings* warnings) {
   echo_ = echo;
   warnings_ = warnings;
   lone_crs_ = 0;
-  block_.resize(kBlock);
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlock);  // only the bytes read are ever looked at
   block_pos_ = block_len_ = 0;
   exhausted_ = false;
 }
@@ -58,13 +58,13 @@ void Cursor::close() {
   exhausted_ = true;
   lone_crs_ = 0;
   block_pos_ = block_len_ = 0;
-  std::string().swap(block_);
+  block_.reset();
 }
 
 bool Cursor::fill() {
   if (exhausted_ || source_ == nullptr) return false;
   block_pos_ = 0;
-  block_len_ = source_->read(block_.data(), block_.size());
+  block_len_ = source_->read(block_.get(), kBlock);
   if (block_len_ == 0) {
     exhausted_ = true;
     return false;
@@ -122,7 +122,7 @@ bool Cursor::read_line() {
   // room in the line.
   if (block_len_ - block_pos_ > static_cast<size_t>(kMaxLine)) {
     static_assert((kMaxLine + 1) % 16 == 0, "the line's room is a whole number of sixteen-byte steps");
-    const char* const p = block_.data() + block_pos_;
+    const char* const p = block_.get() + block_pos_;
     for (int i = 0; i <= kMaxLine; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const __m128i hits = _mm_or_si128(
@@ -167,8 +167,8 @@ bool Cursor::read_line_in_steps() {
   bool cut = false;    // bytes beyond kMaxLine were dropped
   while (!done) {
     if (block_pos_ == block_len_ && !fill()) break;
-    const char* p = block_.data() + block_pos_;
-    const char* const e = block_.data() + block_len_;
+    const char* p = block_.get() + block_pos_;
+    const char* const e = block_.get() + block_len_;
     while (p < e && !done) {
       // Eight bytes at a time: the ordinary ones before the first LF, CR or
       // Ctrl-Z among them are taken at once.  Near the end of the block or
@@ -200,7 +200,7 @@ bool Cursor::read_line_in_steps() {
         ++p;
         done = true;
       } else if (c == 26) {
-        block_len_ = static_cast<size_t>(p - block_.data());
+        block_len_ = static_cast<size_t>(p - block_.get());
         exhausted_ = true;
         done = true;
       } else {  // CR
@@ -209,7 +209,7 @@ bool Cursor::read_line_in_steps() {
         done = true;
       }
     }
-    block_pos_ = static_cast<size_t>(p - block_.data());
+    block_pos_ = static_cast<size_t>(p - block_.get());
   }
   len_ = static_cast<int>(out - line_);
   if (at_cr) end_line_at_cr();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -164,7 +165,7 @@ class Cursor {
   // The input, read in blocks.
   ByteSource* source_ = nullptr;
   static constexpr size_t kBlock = 1 << 16;
-  std::string block_;
+  std::unique_ptr<char[]> block_;
   size_t block_pos_ = 0;
   size_t block_len_ = 0;
   bool exhausted_ = true;  // the source is used up or a Ctrl-Z was met

@@ -76,6 +76,9 @@ class AbcReader final : private ReaderActions {
   void read_elements_of_line() final;
   // A rest whose letter the layer has read (ReaderActions).
   void read_rest(int16_t length) final;
+  // Joins `more` onto a header text of the plain reading, after `separator`
+  // where the text holds some already.
+  void add_to_header_text(std::string& text, std::string_view separator, std::string_view more);
   // A field line takes the line after it as its continuation where it has no
   // colon in its second column and is not blank (which ends the tune),
   // unless the layer reads such lines as music.

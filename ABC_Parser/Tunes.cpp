@@ -15,13 +15,14 @@ bool is_blank_line(std::string_view line) {
   return true;
 }
 
-// Joins a line onto a collected text, the lines separated by CR LF.
-void append_line(std::string& text, std::string_view line, const TextCode& code) {
-  if (!text.empty()) append_short(text, "\r\n");
-  code.append(text, line);
-}
-
 }  // namespace
+
+void AbcReader::add_to_header_text(std::string& text, std::string_view separator, std::string_view more) {
+  // The extended reading keeps the header texts in a room of its own.
+  if (layer_) return;
+  if (!text.empty()) append_short(text, separator);
+  input_.text_code().append(text, more);
+}
 
 bool AbcReader::takes_continuation_line() {
   if (layer_ != nullptr && layer_->continuation_lines_are_music()) return false;
@@ -189,7 +190,7 @@ void AbcReader::read_tune() {
       if (layer_) layer_->field(c.current(), c.rest_of_line().substr(2), false);
       switch (c.current()) {
         case 'X':
-          append_line(pending_.reference, c.rest_of_line(), input_.text_code());
+          add_to_header_text(pending_.reference, "\r\n", c.rest_of_line());
           if (!debug_) {
             console_.put('\n');  // an empty line first
             console_.line(c.rest_of_line());
@@ -199,8 +200,7 @@ void AbcReader::read_tune() {
         case 'T':
           c.advance();
           c.advance();
-          if (!pending_.titles.empty()) append_short(pending_.titles, "  -  ");
-          input_.text_code().append(pending_.titles, c.rest_of_line());
+          add_to_header_text(pending_.titles, "  -  ", c.rest_of_line());
           if (!debug_) {
             console_.write("Title: ");
             console_.line(c.rest_of_line());
@@ -241,10 +241,10 @@ void AbcReader::read_tune() {
         case 'Z':
           // A comment field, with the lines after it that have no colon in
           // their second column (a blank one ends the tune, not the field).
-          append_line(pending_.comments, c.rest_of_line(), input_.text_code());
+          add_to_header_text(pending_.comments, "\r\n", c.rest_of_line());
           c.next_line();
           while (takes_continuation_line()) {
-            append_line(pending_.comments, c.rest_of_line(), input_.text_code());
+            add_to_header_text(pending_.comments, "\r\n", c.rest_of_line());
             if (layer_) layer_->continuation_line(c.rest_of_line());
             c.next_line();
           }

@@ -172,7 +172,7 @@ void AbcReader::read_tune() {
   if (fields_.unit_length.length == 0 && !fields_.unit_length.set_by_field)
     fields_.unit_length.take_from_meter(fields_.meter);
   if (layer_) layer_->tune_started();
-  plain_voice_ids_.clear();
+  if (!plain_voice_ids_.empty()) plain_voice_ids_.clear();  // a clear set's clear() still wipes all its buckets
 
   // Every branch ends with the cursor at the start of a line.  The lines of
   // a text block are comment lines, blank ones too.

@@ -83,12 +83,14 @@ bool Cursor::at_end() {
   return false;
 }
 
+void Cursor::echo_line_end() {
+  // The line, but for a rest dropped, then the line break.
+  write_echo_to(len_);
+  echo_->put('\n');
+}
+
 void Cursor::next_line() {
-  if (echo_) {
-    // The line, but for a rest dropped, then the line break.
-    write_echo_to(len_);
-    echo_->put('\n');
-  }
+  if (echo_) echo_line_end();
   pos_ = 0;
   echoed_ = 0;
   bool read_one = true;
@@ -125,14 +127,23 @@ bool Cursor::read_line() {
     const char* const p = block_.get() + block_pos_;
     for (int i = 0; i <= kMaxLine; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i hits = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-          _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line_ + i), v);  // the bytes from the line's end on are overwritten
-      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      // The bytes up to Ctrl-Z (26), those equal to their minimum with it:
+      // LF, CR and Ctrl-Z among them.  Where the first is another (a tab),
+      // the three are looked for one by one.
+      unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(26)), v)));
       if (m == 0) continue;
-      const int k = i + std::countr_zero(m);
-      const char c = p[k];
+      int k = i + std::countr_zero(m);
+      char c = p[k];
+      if (c != '\n' && c != '\r' && c != 26) [[unlikely]] {
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
+        m = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (m == 0) continue;
+        k = i + std::countr_zero(m);
+        c = p[k];
+      }
       if (c == 26) {  // Ctrl-Z ends the input here, and at the line's start before it
         block_pos_ = block_len_ = block_pos_ + static_cast<size_t>(k);
         exhausted_ = true;

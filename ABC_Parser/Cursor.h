@@ -141,6 +141,8 @@ class Cursor {
   // they lead up to, if they do; otherwise each of them ends an empty line.
   void end_line_at_cr();
   void tell_long_line();
+  // The debug echo of the line's end: out of the way of the reading.
+  [[gnu::noinline]] void echo_line_end();
   // Writes the line's bytes from echoed_ up to `end` to the echo.
   void write_echo_to(int end) {
     if (end <= echoed_) return;

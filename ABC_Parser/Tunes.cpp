@@ -15,6 +15,33 @@ bool is_blank_line(std::string_view line) {
   return true;
 }
 
+// What a line of a tune is by its first byte (a text block's lines aside,
+// which are all comments).  A letter makes a field line only where a colon
+// follows it, and the blanks and control bytes a blank line, which ends the
+// tune, only where the rest of the line holds nothing else either: both are
+// music lines otherwise.
+enum class LineStart : uint8_t {
+  Music,
+  MaybeBlank,  // a blank, a tab, a control byte, or the end of an empty line
+  Comment,     // "%" or "/"
+  OtherField,  // "h" to "y" or "+": w:, s:, m:, a field's continuation +: ... (no music)
+  Field,       // "A" to "Z"
+};
+
+struct LineStartTable {
+  LineStart of[256];
+  constexpr LineStartTable() : of() {
+    for (int c = 0; c <= 32; ++c) of[c] = LineStart::MaybeBlank;
+    of[static_cast<unsigned char>('%')] = LineStart::Comment;
+    of[static_cast<unsigned char>('/')] = LineStart::Comment;
+    // a: to g: and z: are music (g:| and z:| are notes before a repeat sign)
+    for (int c = 'h'; c <= 'y'; ++c) of[c] = LineStart::OtherField;
+    of[static_cast<unsigned char>('+')] = LineStart::OtherField;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = LineStart::Field;
+  }
+};
+constexpr LineStartTable kLineStarts;
+
 }  // namespace
 
 void AbcReader::add_to_header_text(std::string& text, std::string_view separator, std::string_view more) {
@@ -174,19 +201,25 @@ void AbcReader::read_tune() {
   if (layer_) layer_->tune_started();
   if (!plain_voice_ids_.empty()) plain_voice_ids_.clear();  // a clear set's clear() still wipes all its buckets
 
-  // Every branch ends with the cursor at the start of a line.  The lines of
-  // a text block are comment lines, blank ones too.
-  while (c.line_is_text() || !is_blank_line(c.rest_of_line())) {
-    if (c.current() == '%' || c.current() == '/' || c.line_is_text()) {  // a comment line
+  // Every branch ends with the cursor at the start of a line.  A blank line
+  // ends the tune; the lines of a text block are comment lines, blank ones
+  // too.
+  for (;;) {
+    LineStart kind = c.line_is_text() ? LineStart::Comment : kLineStarts.of[static_cast<unsigned char>(c.current())];
+    if (kind == LineStart::MaybeBlank) {
+      if (is_blank_line(c.rest_of_line())) break;
+      kind = LineStart::Music;
+    } else if ((kind == LineStart::OtherField || kind == LineStart::Field) && c.peek() != ':') {
+      kind = LineStart::Music;
+    }
+
+    if (kind == LineStart::Comment) {
       if (layer_ && !c.line_is_text()) layer_->comment_line(c.rest_of_line());
       c.next_line();
-    } else if (((c.current() >= 'h' && c.current() <= 'y') || c.current() == '+') && c.peek() == ':') {
-      // Lyrics (w:), symbols (s:), macros (m:), a field's continuation (+:)
-      // and the other lower-case fields are no music.  a: to g: and z: are
-      // (g:| and z:| are notes before a repeat sign).
+    } else if (kind == LineStart::OtherField) {
       if (layer_) layer_->field(c.current(), c.rest_of_line().substr(2), false);
       c.next_line();
-    } else if (c.current() >= 'A' && c.current() <= 'Z' && c.peek() == ':') {  // a field line
+    } else if (kind == LineStart::Field) {
       if (layer_) layer_->field(c.current(), c.rest_of_line().substr(2), false);
       switch (c.current()) {
         case 'X':

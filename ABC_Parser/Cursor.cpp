@@ -101,8 +101,9 @@ void Cursor::next_line() {
   } else {
     read_one = read_line();
   }
-  std::memset(line_ + len_, 0, 4);  // the three bytes after the line, and one more to make a single store
-  current_ = len_ > 0 ? line_[0] : '\n';
+  const int len = len_;  // read before the stores below, which the compiler cannot tell from it
+  std::memset(line_ + len, 0, 4);  // the three bytes after the line, and one more to make a single store
+  current_ = len > 0 ? line_[0] : '\n';
   // A text block runs from a line beginning %%begintext to the next one
   // beginning %%endtext, both included (or to the end of the input, where
   // the empty line that follows is none of its).

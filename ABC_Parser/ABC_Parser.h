@@ -67,6 +67,9 @@ class AbcReader final : private ReaderActions {
   // those where a line goes on in the system before.
   void add_system_start_signs() final;
   void add_continuation_signs(bool show_clef) final;
+  // The first of those but for the clef: the key signature and a changed
+  // meter.
+  void add_system_start_signs_after_clef();
   // The texts of a tune's header, waiting for its first rest or chord.
   void add_header_texts() final;
   // One of them, as a text that waits for the next rest or chord; `text` is

@@ -138,8 +138,12 @@ void AbcReader::add_key_object() {
 }
 
 void AbcReader::add_system_start_signs() {
-  Meter& meter = fields_.meter;
   score_.add_clef(fields_.clef.code);
+  add_system_start_signs_after_clef();
+}
+
+void AbcReader::add_system_start_signs_after_clef() {
+  Meter& meter = fields_.meter;
   // No signature needs no key object, unless the key written last had one:
   // a reader carries the key on from system to system.
   if (fields_.key.signature != 7 || carried_.last_key_written != 7) add_key_object();
@@ -309,13 +313,13 @@ void AbcReader::read_music_line() {
     add_continuation_signs(false);  // no clef
   } else {
     // The tune's first staff has room above it.
-    score_.add_system_with_voice(carried_.tune_has_no_staff ? 12 : 0);
+    score_.add_system_with_voice(carried_.tune_has_no_staff ? 12 : 0, fields_.clef.code);
     if (carried_.tune_has_no_staff) {
       carried_.tune_has_no_staff = false;
       // A Q field of the tune header does not outlive the first music line.
       fields_.tempo.start_from(defaults_.tempo);
     }
-    add_system_start_signs();
+    add_system_start_signs_after_clef();
   }
 
   add_header_texts();

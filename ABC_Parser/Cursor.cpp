@@ -112,8 +112,10 @@ void Cursor::next_line() {
   } else if (in_text_block_) {
     if (begins_with("%%endtext")) in_text_block_ = false;
     line_is_text_ = true;
+  } else if (current_ == '%' && begins_with("%%begintext")) {
+    line_is_text_ = in_text_block_ = true;
   } else {
-    line_is_text_ = in_text_block_ = current_ == '%' && begins_with("%%begintext");
+    line_is_text_ = false;
   }
 }
 

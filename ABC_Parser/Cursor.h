@@ -204,7 +204,7 @@ BREVANE_INLINE void Cursor::next_line() {
   } else if (in_text_block_) {
     if (begins_with("%%endtext")) in_text_block_ = false;
     line_is_text_ = true;
-  } else if (current_ == '%' && begins_with("%%begintext")) {
+  } else if (current_ == '%' && line_[1] == '%' && begins_with("%%begintext")) {  // most comments begin "% "
     line_is_text_ = in_text_block_ = true;
   } else {
     line_is_text_ = false;

@@ -67,6 +67,9 @@ class AbcReader final : private ReaderActions {
   // those where a line goes on in the system before.
   void add_system_start_signs() final;
   void add_continuation_signs(bool show_clef) final;
+  // The first of those but for the clef: the key signature and a changed
+  // meter.
+  void add_system_start_signs_after_clef();
   // The texts of a tune's header, waiting for its first rest or chord.
   void add_header_texts() final;
   // One of them, as a text that waits for the next rest or chord; `text` is
@@ -76,6 +79,9 @@ class AbcReader final : private ReaderActions {
   void read_elements_of_line() final;
   // A rest whose letter the layer has read (ReaderActions).
   void read_rest(int16_t length) final;
+  // Joins `more` onto a header text of the plain reading, after `separator`
+  // where the text holds some already.
+  void add_to_header_text(std::string& text, std::string_view separator, std::string_view more);
   // A field line takes the line after it as its continuation where it has no
   // colon in its second column and is not blank (which ends the tune),
   // unless the layer reads such lines as music.

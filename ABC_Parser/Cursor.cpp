@@ -1,14 +1,10 @@
-// The input cursor: lines read from the input's blocks, the moves over a
-// line, and numbers.
+// The input cursor: lines read from the input's blocks (the common line in
+// Cursor.h, inline), the moves over a line, and numbers.
 #include "Cursor.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "../ScoreData/Failure.h"
 
@@ -47,7 +43,7 @@ void Cursor::open(ByteSource& source, ByteSink* echo, Warnings* warnings) {
   echo_ = echo;
   warnings_ = warnings;
   lone_crs_ = 0;
-  block_.resize(kBlock);
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlock);  // only the bytes read are ever looked at
   block_pos_ = block_len_ = 0;
   exhausted_ = false;
 }
@@ -58,13 +54,13 @@ void Cursor::close() {
   exhausted_ = true;
   lone_crs_ = 0;
   block_pos_ = block_len_ = 0;
-  std::string().swap(block_);
+  block_.reset();
 }
 
 bool Cursor::fill() {
   if (exhausted_ || source_ == nullptr) return false;
   block_pos_ = 0;
-  block_len_ = source_->read(block_.data(), block_.size());
+  block_len_ = source_->read(block_.get(), kBlock);
   if (block_len_ == 0) {
     exhausted_ = true;
     return false;
@@ -83,75 +79,10 @@ bool Cursor::at_end() {
   return false;
 }
 
-void Cursor::next_line() {
-  if (echo_) {
-    // The line, but for a rest dropped, then the line break.
-    write_echo_to(len_);
-    echo_->put('\n');
-  }
-  pos_ = 0;
-  echoed_ = 0;
-  bool read_one = true;
-  if (lone_crs_ > 0) {  // an empty line ended by a CR
-    --lone_crs_;
-    len_ = 0;
-    if (line_number_ < INT32_MAX) ++line_number_;
-  } else {
-    read_one = read_line();
-  }
-  std::memset(line_ + len_, 0, 4);  // the three bytes after the line, and one more to make a single store
-  current_ = len_ > 0 ? line_[0] : '\n';
-  // A text block runs from a line beginning %%begintext to the next one
-  // beginning %%endtext, both included (or to the end of the input, where
-  // the empty line that follows is none of its).
-  if (!read_one) {
-    line_is_text_ = false;
-  } else if (in_text_block_) {
-    if (begins_with("%%endtext")) in_text_block_ = false;
-    line_is_text_ = true;
-  } else {
-    line_is_text_ = in_text_block_ = current_ == '%' && begins_with("%%begintext");
-  }
-}
-
-bool Cursor::read_line() {
-#if defined(__SSE2__)
-  // Where the block holds more than the longest line kept, the line's end is
-  // among its next kMaxLine + 1 bytes or the line is cut: sixteen bytes are
-  // compared and copied at a time, with no test of the block's end or of the
-  // room in the line.
-  if (block_len_ - block_pos_ > static_cast<size_t>(kMaxLine)) {
-    static_assert((kMaxLine + 1) % 16 == 0, "the line's room is a whole number of sixteen-byte steps");
-    const char* const p = block_.data() + block_pos_;
-    for (int i = 0; i <= kMaxLine; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i hits = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-          _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_ + i), v);  // the bytes from the line's end on are overwritten
-      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits));
-      if (m == 0) continue;
-      const int k = i + std::countr_zero(m);
-      const char c = p[k];
-      if (c == 26) {  // Ctrl-Z ends the input here, and at the line's start before it
-        block_pos_ = block_len_ = block_pos_ + static_cast<size_t>(k);
-        exhausted_ = true;
-        if (k == 0) {
-          len_ = 0;
-          return false;
-        }
-      } else {
-        block_pos_ += static_cast<size_t>(k) + 1;
-      }
-      len_ = k;
-      if (line_number_ < INT32_MAX) ++line_number_;
-      if (c == '\r') end_line_at_cr();
-      return true;
-    }
-    // Longer than kMaxLine: read again, the rest dropped.
-  }
-#endif
-  return read_line_in_steps();
+void Cursor::echo_line_end() {
+  // The line, but for a rest dropped, then the line break.
+  write_echo_to(len_);
+  echo_->put('\n');
 }
 
 bool Cursor::read_line_in_steps() {
@@ -167,8 +98,8 @@ bool Cursor::read_line_in_steps() {
   bool cut = false;    // bytes beyond kMaxLine were dropped
   while (!done) {
     if (block_pos_ == block_len_ && !fill()) break;
-    const char* p = block_.data() + block_pos_;
-    const char* const e = block_.data() + block_len_;
+    const char* p = block_.get() + block_pos_;
+    const char* const e = block_.get() + block_len_;
     while (p < e && !done) {
       // Eight bytes at a time: the ordinary ones before the first LF, CR or
       // Ctrl-Z among them are taken at once.  Near the end of the block or
@@ -200,7 +131,7 @@ bool Cursor::read_line_in_steps() {
         ++p;
         done = true;
       } else if (c == 26) {
-        block_len_ = static_cast<size_t>(p - block_.data());
+        block_len_ = static_cast<size_t>(p - block_.get());
         exhausted_ = true;
         done = true;
       } else {  // CR
@@ -209,7 +140,7 @@ bool Cursor::read_line_in_steps() {
         done = true;
       }
     }
-    block_pos_ = static_cast<size_t>(p - block_.data());
+    block_pos_ = static_cast<size_t>(p - block_.get());
   }
   len_ = static_cast<int>(out - line_);
   if (at_cr) end_line_at_cr();

@@ -19,7 +19,10 @@
 // never occurs inside a line), and it stays so until next_line().
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +30,10 @@
 #include "../ScoreData/Inline.h"
 #include "../ScoreData/Warnings.h"
 #include "ByteSource.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brevane {
 
@@ -55,7 +62,7 @@ class Cursor {
 
   // Drops the rest of the line (echoing it) and reads the next one; at the
   // end of the input the line is empty.
-  void next_line();
+  BREVANE_INLINE void next_line();
   // No byte left to read, or the next one is Ctrl-Z (which ends the input).
   bool at_end();
 
@@ -131,7 +138,7 @@ class Cursor {
   // (the line is empty then).  read_line_in_steps() is the way for every
   // case, read_line() takes the common one, a line that ends well inside the
   // block, at once.
-  bool read_line();
+  BREVANE_INLINE bool read_line();
   [[gnu::noinline]] bool read_line_in_steps();
   bool begins_with(std::string_view s) const {
     return static_cast<size_t>(len_) >= s.size() && std::string_view(line_, s.size()) == s;
@@ -140,6 +147,8 @@ class Cursor {
   // they lead up to, if they do; otherwise each of them ends an empty line.
   void end_line_at_cr();
   void tell_long_line();
+  // The debug echo of the line's end: out of the way of the reading.
+  [[gnu::noinline]] void echo_line_end();
   // Writes the line's bytes from echoed_ up to `end` to the echo.
   void write_echo_to(int end) {
     if (end <= echoed_) return;
@@ -164,10 +173,91 @@ class Cursor {
   // The input, read in blocks.
   ByteSource* source_ = nullptr;
   static constexpr size_t kBlock = 1 << 16;
-  std::string block_;
+  std::unique_ptr<char[]> block_;
   size_t block_pos_ = 0;
   size_t block_len_ = 0;
   bool exhausted_ = true;  // the source is used up or a Ctrl-Z was met
 };
+
+// The step from line to line, inline in the loops over the lines: the
+// common line, one that ends well inside the input block, takes no call.
+BREVANE_INLINE void Cursor::next_line() {
+  if (echo_) echo_line_end();
+  pos_ = 0;
+  echoed_ = 0;
+  bool read_one = true;
+  if (lone_crs_ > 0) {  // an empty line ended by a CR
+    --lone_crs_;
+    len_ = 0;
+    if (line_number_ < INT32_MAX) ++line_number_;
+  } else {
+    read_one = read_line();
+  }
+  const int len = len_;  // read before the stores below, which the compiler cannot tell from it
+  std::memset(line_ + len, 0, 4);  // the three bytes after the line, and one more to make a single store
+  current_ = len > 0 ? line_[0] : '\n';
+  // A text block runs from a line beginning %%begintext to the next one
+  // beginning %%endtext, both included (or to the end of the input, where
+  // the empty line that follows is none of its).
+  if (!read_one) {
+    line_is_text_ = false;
+  } else if (in_text_block_) {
+    if (begins_with("%%endtext")) in_text_block_ = false;
+    line_is_text_ = true;
+  } else if (current_ == '%' && line_[1] == '%' && begins_with("%%begintext")) {  // most comments begin "% "
+    line_is_text_ = in_text_block_ = true;
+  } else {
+    line_is_text_ = false;
+  }
+}
+
+BREVANE_INLINE bool Cursor::read_line() {
+#if defined(__SSE2__)
+  // Where the block holds more than the longest line kept, the line's end is
+  // among its next kMaxLine + 1 bytes or the line is cut: sixteen bytes are
+  // compared and copied at a time, with no test of the block's end or of the
+  // room in the line.
+  if (block_len_ - block_pos_ > static_cast<size_t>(kMaxLine)) {
+    static_assert((kMaxLine + 1) % 16 == 0, "the line's room is a whole number of sixteen-byte steps");
+    const char* const p = block_.get() + block_pos_;
+    for (int i = 0; i <= kMaxLine; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_ + i), v);  // the bytes from the line's end on are overwritten
+      // The bytes up to Ctrl-Z (26), those equal to their minimum with it:
+      // LF, CR and Ctrl-Z among them.  Where the first is another (a tab),
+      // the three are looked for one by one.
+      unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(26)), v)));
+      if (m == 0) continue;
+      int k = i + std::countr_zero(m);
+      char c = p[k];
+      if (c != '\n' && c != '\r' && c != 26) [[unlikely]] {
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
+        m = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (m == 0) continue;
+        k = i + std::countr_zero(m);
+        c = p[k];
+      }
+      if (c == 26) {  // Ctrl-Z ends the input here, and at the line's start before it
+        block_pos_ = block_len_ = block_pos_ + static_cast<size_t>(k);
+        exhausted_ = true;
+        if (k == 0) {
+          len_ = 0;
+          return false;
+        }
+      } else {
+        block_pos_ += static_cast<size_t>(k) + 1;
+      }
+      len_ = k;
+      if (line_number_ < INT32_MAX) ++line_number_;
+      if (c == '\r') end_line_at_cr();
+      return true;
+    }
+    // Longer than kMaxLine: read again, the rest dropped.
+  }
+#endif
+  return read_line_in_steps();
+}
 
 }  // namespace brevane

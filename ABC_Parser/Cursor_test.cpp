@@ -186,6 +186,34 @@ TEST(Cursor, LinesOfEveryShapeMatchTheLineModel) {
   }
 }
 
+TEST(Cursor, ControlBytesInLinesReadInSixteenByteSteps) {
+  // Tabs and the other control bytes below Ctrl-Z stay in their lines, before
+  // a line break in the same sixteen bytes, in the next sixteen, or with
+  // none; each line is followed by enough bytes that it is read in steps of
+  // sixteen.
+  const std::string lines[] = {
+      "a\tb\n",
+      std::string("\x01\x19\x1b\x1f\0x\r\n", 8),
+      std::string(16, '\t') + "\n",
+      std::string(15, '\t') + "\t\x02" + std::string(14, '\x18') + "|\n",
+      "x\ty\rz\n",
+      "\t\r\r\n",
+      std::string("\t\x1a") + "after\n",
+  };
+  const std::string filler = std::string(300, 'f') + "\n";
+  std::string text;
+  for (const std::string& line : lines) text += line + filler;
+  const std::vector<std::string> want = model_lines(text);
+  Reader r(text);
+  std::vector<std::string> got;
+  while (!r.p.cursor().at_end()) {
+    r.p.cursor().next_line();
+    got.emplace_back(r.p.cursor().rest_of_line());
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(want.size(), 14u) << "the Ctrl-Z in the last line ends the input";
+}
+
 TEST(Cursor, AdvanceToAndSkipEchoWhatSingleStepsEcho) {
   const std::string line = "abcdefghij";
   for (int from = 0; from <= 10; ++from) {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -166,18 +167,18 @@ void InputText::open(ByteSource& raw) {
   // nothing more is to be learnt, but a copy still needs every byte.
   Utf8Check check;
   bool valid = true;
-  std::string block(kBlock, '\0');
+  const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlock);  // only the bytes read are looked at
   for (;;) {
-    size_t n = read(block.data(), block.size());
+    size_t n = read(block.get(), kBlock);
     if (n == 0) break;
-    const void* stop = std::memchr(block.data(), 26, n);
-    if (stop != nullptr) n = static_cast<size_t>(static_cast<const char*>(stop) - block.data());
-    if (valid) valid = check.feed(reinterpret_cast<const unsigned char*>(block.data()), n);
+    const void* stop = std::memchr(block.get(), 26, n);
+    if (stop != nullptr) n = static_cast<size_t>(static_cast<const char*>(stop) - block.get());
+    if (valid) valid = check.feed(reinterpret_cast<const unsigned char*>(block.get()), n);
     if (stop != nullptr || (!valid && !keep_copy_)) break;
   }
   if (keep_copy_) {
     // The rest of the source, which the reader may still read past a Ctrl-Z.
-    while (read_raw(block.data(), block.size()) > 0) {
+    while (read_raw(block.get(), kBlock) > 0) {
     }
   }
   code_.from_utf8 = valid && check.utf8_beyond_ascii();

@@ -38,8 +38,17 @@ bool begins_with(std::string_view value, std::string_view word) {
 }
 
 // A field that names only a clef ("K:bass", "K:clef=alto") keeps the key.
+constexpr std::string_view kClefWords[] = {"CLEF", "BASS", "ALTO", "TENOR", "TREBLE", "PERC"};
+
+constexpr size_t kShortestClefWord = [] {
+  size_t n = kClefWords[0].size();
+  for (std::string_view word : kClefWords) n = word.size() < n ? word.size() : n;
+  return n;
+}();
+
 bool names_only_a_clef(std::string_view value) {
-  for (std::string_view word : {"CLEF", "BASS", "ALTO", "TENOR", "TREBLE", "PERC"})
+  if (value.size() < kShortestClefWord) return false;  // most keys: "G", "Em", "Bb"
+  for (std::string_view word : kClefWords)
     if (begins_with(value, word)) return true;
   return false;
 }

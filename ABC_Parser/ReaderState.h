@@ -41,7 +41,8 @@ struct FileDefaults {
 };
 
 // A tune's header texts, collected until its first music line puts them on
-// the next rest or chord (each at most 255 bytes).
+// the next rest or chord (each at most 255 bytes).  The plain reading's only:
+// the extended reading keeps its own.
 struct PendingTexts {
   std::string reference;  // the X lines
   std::string titles;     // the T lines, joined by "  -  "

@@ -15,13 +15,41 @@ bool is_blank_line(std::string_view line) {
   return true;
 }
 
-// Joins a line onto a collected text, the lines separated by CR LF.
-void append_line(std::string& text, std::string_view line, const TextCode& code) {
-  if (!text.empty()) append_short(text, "\r\n");
-  code.append(text, line);
-}
+// What a line of a tune is by its first byte (a text block's lines aside,
+// which are all comments).  A letter makes a field line only where a colon
+// follows it, and the blanks and control bytes a blank line, which ends the
+// tune, only where the rest of the line holds nothing else either: both are
+// music lines otherwise.
+enum class LineStart : uint8_t {
+  Music,
+  MaybeBlank,  // a blank, a tab, a control byte, or the end of an empty line
+  Comment,     // "%" or "/"
+  OtherField,  // "h" to "y" or "+": w:, s:, m:, a field's continuation +: ... (no music)
+  Field,       // "A" to "Z"
+};
+
+struct LineStartTable {
+  LineStart of[256];
+  constexpr LineStartTable() : of() {
+    for (int c = 0; c <= 32; ++c) of[c] = LineStart::MaybeBlank;
+    of[static_cast<unsigned char>('%')] = LineStart::Comment;
+    of[static_cast<unsigned char>('/')] = LineStart::Comment;
+    // a: to g: and z: are music (g:| and z:| are notes before a repeat sign)
+    for (int c = 'h'; c <= 'y'; ++c) of[c] = LineStart::OtherField;
+    of[static_cast<unsigned char>('+')] = LineStart::OtherField;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = LineStart::Field;
+  }
+};
+constexpr LineStartTable kLineStarts;
 
 }  // namespace
+
+void AbcReader::add_to_header_text(std::string& text, std::string_view separator, std::string_view more) {
+  // The extended reading keeps the header texts in a room of its own.
+  if (layer_) return;
+  if (!text.empty()) append_short(text, separator);
+  input_.text_code().append(text, more);
+}
 
 bool AbcReader::takes_continuation_line() {
   if (layer_ != nullptr && layer_->continuation_lines_are_music()) return false;
@@ -110,8 +138,12 @@ void AbcReader::add_key_object() {
 }
 
 void AbcReader::add_system_start_signs() {
-  Meter& meter = fields_.meter;
   score_.add_clef(fields_.clef.code);
+  add_system_start_signs_after_clef();
+}
+
+void AbcReader::add_system_start_signs_after_clef() {
+  Meter& meter = fields_.meter;
   // No signature needs no key object, unless the key written last had one:
   // a reader carries the key on from system to system.
   if (fields_.key.signature != 7 || carried_.last_key_written != 7) add_key_object();
@@ -171,25 +203,31 @@ void AbcReader::read_tune() {
   if (fields_.unit_length.length == 0 && !fields_.unit_length.set_by_field)
     fields_.unit_length.take_from_meter(fields_.meter);
   if (layer_) layer_->tune_started();
-  plain_voice_ids_.clear();
+  if (!plain_voice_ids_.empty()) plain_voice_ids_.clear();  // a clear set's clear() still wipes all its buckets
 
-  // Every branch ends with the cursor at the start of a line.  The lines of
-  // a text block are comment lines, blank ones too.
-  while (c.line_is_text() || !is_blank_line(c.rest_of_line())) {
-    if (c.current() == '%' || c.current() == '/' || c.line_is_text()) {  // a comment line
+  // Every branch ends with the cursor at the start of a line.  A blank line
+  // ends the tune; the lines of a text block are comment lines, blank ones
+  // too.
+  for (;;) {
+    LineStart kind = c.line_is_text() ? LineStart::Comment : kLineStarts.of[static_cast<unsigned char>(c.current())];
+    if (kind == LineStart::MaybeBlank) {
+      if (is_blank_line(c.rest_of_line())) break;
+      kind = LineStart::Music;
+    } else if ((kind == LineStart::OtherField || kind == LineStart::Field) && c.peek() != ':') {
+      kind = LineStart::Music;
+    }
+
+    if (kind == LineStart::Comment) {
       if (layer_ && !c.line_is_text()) layer_->comment_line(c.rest_of_line());
       c.next_line();
-    } else if (((c.current() >= 'h' && c.current() <= 'y') || c.current() == '+') && c.peek() == ':') {
-      // Lyrics (w:), symbols (s:), macros (m:), a field's continuation (+:)
-      // and the other lower-case fields are no music.  a: to g: and z: are
-      // (g:| and z:| are notes before a repeat sign).
+    } else if (kind == LineStart::OtherField) {
       if (layer_) layer_->field(c.current(), c.rest_of_line().substr(2), false);
       c.next_line();
-    } else if (c.current() >= 'A' && c.current() <= 'Z' && c.peek() == ':') {  // a field line
+    } else if (kind == LineStart::Field) {
       if (layer_) layer_->field(c.current(), c.rest_of_line().substr(2), false);
       switch (c.current()) {
         case 'X':
-          append_line(pending_.reference, c.rest_of_line(), input_.text_code());
+          add_to_header_text(pending_.reference, "\r\n", c.rest_of_line());
           if (!debug_) {
             console_.put('\n');  // an empty line first
             console_.line(c.rest_of_line());
@@ -199,8 +237,7 @@ void AbcReader::read_tune() {
         case 'T':
           c.advance();
           c.advance();
-          if (!pending_.titles.empty()) append_short(pending_.titles, "  -  ");
-          input_.text_code().append(pending_.titles, c.rest_of_line());
+          add_to_header_text(pending_.titles, "  -  ", c.rest_of_line());
           if (!debug_) {
             console_.write("Title: ");
             console_.line(c.rest_of_line());
@@ -241,10 +278,10 @@ void AbcReader::read_tune() {
         case 'Z':
           // A comment field, with the lines after it that have no colon in
           // their second column (a blank one ends the tune, not the field).
-          append_line(pending_.comments, c.rest_of_line(), input_.text_code());
+          add_to_header_text(pending_.comments, "\r\n", c.rest_of_line());
           c.next_line();
           while (takes_continuation_line()) {
-            append_line(pending_.comments, c.rest_of_line(), input_.text_code());
+            add_to_header_text(pending_.comments, "\r\n", c.rest_of_line());
             if (layer_) layer_->continuation_line(c.rest_of_line());
             c.next_line();
           }
@@ -276,13 +313,13 @@ void AbcReader::read_music_line() {
     add_continuation_signs(false);  // no clef
   } else {
     // The tune's first staff has room above it.
-    score_.add_system_with_voice(carried_.tune_has_no_staff ? 12 : 0);
+    score_.add_system_with_voice(carried_.tune_has_no_staff ? 12 : 0, fields_.clef.code);
     if (carried_.tune_has_no_staff) {
       carried_.tune_has_no_staff = false;
       // A Q field of the tune header does not outlive the first music line.
       fields_.tempo.start_from(defaults_.tempo);
     }
-    add_system_start_signs();
+    add_system_start_signs_after_clef();
   }
 
   add_header_texts();

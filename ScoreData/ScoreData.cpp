@@ -61,10 +61,20 @@ void ScoreData::add_voice() {
   append_voice();
 }
 
-void ScoreData::add_system_with_voice(int16_t top_distance) {
+inline NoteObject& ScoreData::append_clef(ClefCode code) {
+  NoteObject* o = note_objects_.make();
+  current_voice_->note_objects.append(o, "notes and signs in one system");
+  last_note_object_ = o;
+  o->kind = NoteObjectKind::Clef;
+  o->clef = code;
+  return *o;
+}
+
+void ScoreData::add_system_with_voice(int16_t top_distance, ClefCode clef) {
   add_system();
   append_staff(top_distance);
   append_voice();
+  append_clef(clef);
 }
 
 NoteObject& ScoreData::add_rest(int16_t length) {
@@ -94,10 +104,8 @@ NoteObject& ScoreData::add_key_signature(int16_t key) {
 NoteObject& ScoreData::add_clef(Clef clef) { return add_clef(clef_code(clef)); }
 
 NoteObject& ScoreData::add_clef(ClefCode code) {
-  NoteObject& o = add_note_object();
-  o.kind = NoteObjectKind::Clef;
-  o.clef = code;
-  return o;
+  if (current_voice_ == nullptr) add_voice();
+  return append_clef(code);
 }
 
 Syllable& ScoreData::add_syllable(NoteObject& chord) {

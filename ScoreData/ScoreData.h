@@ -411,9 +411,9 @@ class ScoreData {
   void add_system();
   void add_staff(int16_t top_distance);
   void add_voice();
-  // A new system with one staff and its voice, as a system of the plain
-  // reading starts.
-  void add_system_with_voice(int16_t top_distance);
+  // A new system with one staff and its voice, which starts with the clef
+  // `clef`, as a system of the plain reading starts.
+  void add_system_with_voice(int16_t top_distance, ClefCode clef);
 
   // One per kind of note object; the new object becomes the last note object.
   NoteObject& add_rest(int16_t length);
@@ -513,6 +513,8 @@ class ScoreData {
   // which are there.
   void append_staff(int16_t top_distance);
   void append_voice();
+  // A clef in the current voice, which is there.
+  NoteObject& append_clef(ClefCode code);
   // What waits for the next system (the places noted while voices were
   // gathered, a fresh bar count, a page break after it) goes to `s`, the new
   // current one.

@@ -1,5 +1,6 @@
 #include "Conversion.h"
 
+#include <memory>
 #include <optional>
 
 #include "../ABC_Parser/ABC_Parser.h"
@@ -226,15 +227,16 @@ void convert_file(const std::string& input_path, const std::string& output_path,
     // The output is made before the input is read, so that each system goes
     // to it once encoded.  A failure to make it is raised once the input is
     // read, as before: a failure of the reader comes first.
-    std::optional<OutputFile> out;
+    // (On the heap: an optional one would have its 64 KiB buffer zeroed.)
+    std::unique_ptr<OutputFile> out;
     std::optional<ConversionError> cannot_create;
     try {
-      out.emplace(output_path, source.identity());
+      out = std::make_unique<OutputFile>(output_path, source.identity());
     } catch (const ConversionError& e) {
       cannot_create.emplace(e);
     }
-    ScoreEncoder encoder(out ? ScoreEncoder::Destination::File : ScoreEncoder::Destination::Nowhere,
-                         out ? &*out : nullptr, options.extended);
+    ScoreEncoder encoder(out ? ScoreEncoder::Destination::File : ScoreEncoder::Destination::Nowhere, out.get(),
+                         options.extended);
     read_and_encode(source, options, console, warnings, encoder);
     source.close();
     if (cannot_create) throw *cannot_create;

@@ -83,7 +83,7 @@ class ExtendedReading final : public ReadingEvents {
   RestReading rests_;
   LyricReading lyrics_;
   int systems_before_tune_ = 0;  // the score's systems when the tune began
-  std::vector<NoteObject*> crowded_;  // the tune's notes with two drawing objects or more
+  std::vector<NoteObject*> crowded_;  // the tune's notes with two texts or more
 };
 
 }  // namespace brevane

@@ -214,13 +214,15 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
   const bool verses = v.has_verses;
   // The marks on note `o`, each taken off its list (a wedge or trill line
   // stays, as the drawing object it is): true where a tie or span begins.
-  auto take_marks = [&](NoteObject* o) {
+  // `texts`: the texts it holds.
+  auto take_marks = [&](NoteObject* o, int& texts) {
     bool begins = false;
     Queue<DrawObject>& q = o->draw_objects;
     DrawObject* prev = nullptr;
     for (DrawObject* d = q.head; d != nullptr;) {
       DrawObject* const next = d->next;
       if (d->kind == DrawObjectKind::SimpleText) {  // as most are
+        ++texts;
         prev = d;
         d = next;
         continue;
@@ -299,8 +301,9 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
       }
       bool begins = false;
       if (o->draw_objects.head != nullptr) {
-        begins = take_marks(o);
-        if (crowded != nullptr && o->draw_objects.count >= 2) crowded->push_back(o);
+        int texts = 0;
+        begins = take_marks(o, texts);
+        if (crowded != nullptr && texts >= 2) crowded->push_back(o);
       }
       if (tie_after_group && o->kind == NoteObjectKind::Chord && (o->tie & 2) == 0) {
         o->tie |= 2;

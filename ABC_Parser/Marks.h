@@ -71,8 +71,8 @@ class MarkReading {
   bool waits_for_note() const { return after_bar_ || slashed_; }
   // Ties, wedges, trill lines and articulations from the marks left on the
   // notes of a voice that has been read; the marks leave the notes.  Where
-  // `crowded` is given, the notes left with two drawing objects or more
-  // join it, in their order (the rows of their texts are made after).
+  // `crowded` is given, the notes that hold two texts or more join it, in
+  // their order (the rows of their texts are made after).
   void resolve_marks(TuneVoice& voice, std::vector<NoteObject*>* crowded = nullptr);
   // The tune's notes that follow a bar line, sorted by std::less (the
   // lyrics look them up); at the tune's end they are forgotten.

@@ -101,7 +101,7 @@ class TextReading {
   // one (a tune without a note has no place for them, and shows none); the
   // words go below the tune's last system; then every note's texts are
   // stacked in rows of their own, `notes` being the tune's notes (of its
-  // voices, not of their overlays) that hold two drawing objects or more.
+  // voices, not of their overlays) that hold two texts or more.
   void tune_ended(TuneVoiceList& voices);
   void put_words(TuneVoiceList& voices);
   void lay_out(const std::vector<NoteObject*>& notes);

@@ -52,6 +52,12 @@ void ExtendedReading::tune_ended() {
 
 void ExtendedReading::file_ended() { texts_.file_ended(); }
 
+void ExtendedReading::note_appended_to_rooms(NoteObject& note) {
+  if (texts_.waits_for_note()) texts_.note_appended(note);
+  marks_.note_appended(note);
+  listen_for_notes();
+}
+
 namespace {
 
 // The rest of a line after its directive's word ("%%MIDI", "I:linebreak"),

@@ -648,7 +648,11 @@ void VoiceReading::bar_line() {
   if (tv.current < 0 || !in_music_line_) return;
   TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
   if (v.lines.empty()) return;
-  if (tv.overlay_voice == tv.current) [[unlikely]] end_overlay_at_bar(v);
+  if (tv.overlay_voice == tv.current) [[unlikely]] return end_overlay_at_bar(v);
+  end_bar(v);
+}
+
+void VoiceReading::end_bar(TuneVoice& v) {
   // Bar lines with nothing between them end one bar (grace notes count
   // nothing).
   if (r_.carried.bar.filled == 0) return;
@@ -657,9 +661,8 @@ void VoiceReading::bar_line() {
   const NoteObject* const end = v.lines.back().notes->note_objects.tail;
   // The list grows out of line, so that a bar line costs a store.
   if (ends.size() == ends.capacity()) [[unlikely]]
-    add_bar_end_growing(ends, end);
-  else
-    ends.push_back(end);
+    return add_bar_end_growing(ends, end);
+  ends.push_back(end);
 }
 
 void VoiceReading::add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end) {
@@ -685,6 +688,7 @@ void VoiceReading::end_overlay_at_bar(TuneVoice& v) {
     v.lines.back().notes->note_objects.append(bar, "notes and signs in one system");
   }
   end_overlay();
+  end_bar(v);
 }
 
 void VoiceReading::end_overlay() {

@@ -301,8 +301,11 @@ class VoiceReading {
   void set_octave(int16_t octave);
   void new_line_here();
   void end_overlay();
-  // A bar line of the voice `v` while its overlay is read: the overlay ends.
+  // A bar line of the voice `v` while its overlay is read: the overlay
+  // ends, and so does the bar.
   [[gnu::noinline]] void end_overlay_at_bar(TuneVoice& v);
+  // The voice's bar ends at a bar line: its last object so far ends it.
+  void end_bar(TuneVoice& v);
   // A bar's end appended to a list that is full.
   [[gnu::noinline]] static void add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end);
   void take_sound(const VoiceDefinition& d, VoiceSound& sound);

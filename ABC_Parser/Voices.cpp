@@ -281,6 +281,7 @@ void VoiceReading::tune_started() {
   tune_.breaks_at_bang = file_breaks_at_bang_;
   tune_.sound = file_sound_;
   in_music_line_ = false;
+  bar_voice_ = nullptr;
   // A tune's clef is its own (and so are its octaves); its key goes on
   // from the tune before.
   r_.fields.clef = ClefInForce();
@@ -348,6 +349,14 @@ void VoiceReading::select_voice(int index) {
     v.state.last_key_written = position < last_key_at_position_.size() ? last_key_at_position_[position] : int16_t{7};
   }
   load_voice_state(v);
+  find_bar_voice();
+}
+
+void VoiceReading::find_bar_voice() {
+  const TuneVoices& tv = tune_;
+  bar_voice_ = nullptr;
+  if (tv.current >= 0 && !tv.voices[static_cast<size_t>(tv.current)].lines.empty())
+    bar_voice_ = &tune_.voices[static_cast<size_t>(tv.current)];
 }
 
 void VoiceReading::take_sound(const VoiceDefinition& d, VoiceSound& sound) {
@@ -372,6 +381,7 @@ void VoiceReading::voice_field(std::string_view value, bool inline_field) {
       // Each voice takes a staff, and a system holds at most 255 of them.
       if (tv.voices.size() == 255) fail("more than 255 voices in one tune");
       tv.voices.add();
+      find_bar_voice();  // the voices may have moved
       index = static_cast<int>(tv.voices.size()) - 1;
     }
     tv.voices[static_cast<size_t>(index)].id = d.id;
@@ -550,6 +560,7 @@ void VoiceReading::open_line(TuneVoice& v) {
   note_meter_sign();
   clef_written_ = r_.fields.clef.code;
   line.signs = line.notes->note_objects.count;
+  find_bar_voice();
 }
 
 void VoiceReading::note_meter_sign() {
@@ -644,12 +655,11 @@ void VoiceReading::end_music_line() {
 }
 
 void VoiceReading::bar_line() {
-  TuneVoices& tv = tune_;
-  if (tv.current < 0 || !in_music_line_) return;
-  TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
-  if (v.lines.empty()) return;
-  if (tv.overlay_voice == tv.current) [[unlikely]] return end_overlay_at_bar(v);
-  end_bar(v);
+  // Bar lines are read in music lines only.
+  TuneVoice* const v = bar_voice_;
+  if (v == nullptr) return;
+  if (tune_.overlay_voice == tune_.current) [[unlikely]] return end_overlay_at_bar(*v);
+  end_bar(*v);
 }
 
 void VoiceReading::end_bar(TuneVoice& v) {

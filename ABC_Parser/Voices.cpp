@@ -560,7 +560,7 @@ void VoiceReading::open_line(TuneVoice& v) {
   note_meter_sign();
   clef_written_ = r_.fields.clef.code;
   line.signs = line.notes->note_objects.count;
-  find_bar_voice();
+  bar_voice_ = &v;  // the voice being read
 }
 
 void VoiceReading::note_meter_sign() {

@@ -76,6 +76,10 @@ class ExtendedReading final : public ReadingEvents {
   void listen_for_notes() { waits_for_note_ = texts_.waits_for_note() || marks_.waits_for_note(); }
   // A note that the texts wait for, or a grace note the marks slash.
   [[gnu::noinline]] void note_appended_to_rooms(NoteObject& note);
+  // A field of the texts room, an I: field and a w: line.
+  [[gnu::noinline]] void text_field(char letter, std::string_view value, bool inline_field);
+  [[gnu::noinline]] void instruction_field(std::string_view value, bool inline_field);
+  [[gnu::noinline]] void lyrics_field(std::string_view value);
   // "%%newpage" in a tune: the page breaks after the system before it.
   void new_page();
 

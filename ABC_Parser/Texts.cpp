@@ -282,22 +282,19 @@ void TextReading::field(char letter, std::string_view value, bool in_body, bool 
     case 'T':
       if (!body) {
         ++titles_;
-        if (first_tune && titles_ == 1) first_tune_texts_.title = text_code_.text(value);
-        if (first_tune && titles_ == 2) first_tune_texts_.subtitle = text_code_.text(value);
+        if (first_tune && titles_ <= 2) page_title(value);
         if (!text.empty() && !titles_on_page_) add_rows(block_, text, titles_ == 1 ? kTitle : kSubtitle);
       } else if (!text.empty()) {
         add_rows(next_note_, text, kSection);
       }
       return;
     case 'C':
-    case 'A': {
+    case 'A':
       // The composer and the lyricist: the first of each is the page's.
-      std::string& page = letter == 'C' ? first_tune_texts_.composer : first_tune_texts_.lyricist;
-      if (first_tune && !body && page.empty()) page = text_code_.text(field_text(value));
+      if (first_tune && !body) page_person(letter, value);
       if (!text.empty() && (body || !titles_on_page_))
         add_rows(body ? next_note_ : block_, text, body ? kBodyInfo : kComposer);
       return;
-    }
     case 'P':
       // The header's P field is the order of the parts; one of the body (a
       // line or [P:A]) labels the part that begins at the next note.
@@ -309,29 +306,42 @@ void TextReading::field(char letter, std::string_view value, bool in_body, bool 
       return;
     case 'Q':
       // A Q field of the tune's body changes the tempo, not the text.
-      if (!music_begun && !inline_field) {
-        const std::string tempo = tempo_text(value);
-        if (!tempo.empty()) add_rows(block_, tempo, kTempo);
-      }
+      if (!music_begun && !inline_field) return tempo_row(value);
       return;
     case 'W':
-      if (inline_field) return;
-      if (text.empty()) {
-        blank_words_ = !words_.empty();
-        return;
-      }
-      words_.push_back(WordsLine{std::string(text), blank_words_});
-      blank_words_ = false;
-      continues_words_ = true;
+      if (!inline_field) return words_line(text);
       return;
     case '+':
-      continuation_line(value);
-      return;
+      return continuation_line(value);
     default:
       break;
   }
   if (const char* name = info_name(letter); name != nullptr && !text.empty())
     add_rows(body ? next_note_ : block_, named(name, text), body ? kBodyInfo : kInfo);
+}
+
+void TextReading::page_title(std::string_view value) {
+  (titles_ == 1 ? first_tune_texts_.title : first_tune_texts_.subtitle) = text_code_.text(value);
+}
+
+void TextReading::page_person(char letter, std::string_view value) {
+  std::string& page = letter == 'C' ? first_tune_texts_.composer : first_tune_texts_.lyricist;
+  if (page.empty()) page = text_code_.text(field_text(value));
+}
+
+void TextReading::tempo_row(std::string_view value) {
+  const std::string tempo = tempo_text(value);
+  if (!tempo.empty()) add_rows(block_, tempo, kTempo);
+}
+
+void TextReading::words_line(std::string_view text) {
+  if (text.empty()) {
+    blank_words_ = !words_.empty();
+    return;
+  }
+  words_.push_back(WordsLine{std::string(text), blank_words_});
+  blank_words_ = false;
+  continues_words_ = true;
 }
 
 void TextReading::continuation_line(std::string_view line) {

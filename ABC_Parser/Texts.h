@@ -122,6 +122,14 @@ class TextReading {
   // The rows of `text` (from the input, wrapped to the line width) in
   // `to`, each placed as `like`; the field a continuation line goes on.
   void add_rows(std::vector<Waiting>& to, std::string_view text, const TextPlacing& like);
+  // The fields' rarer parts, out of line, so that the common ones (the
+  // reference number, titles, parts and information fields) take no room
+  // for them: the first tune's title or subtitle, composer or lyricist (C
+  // or A) for the page, the tempo's row of a Q field, and a W line's words.
+  [[gnu::noinline]] void page_title(std::string_view value);
+  [[gnu::noinline]] void page_person(char letter, std::string_view value);
+  [[gnu::noinline]] void tempo_row(std::string_view value);
+  [[gnu::noinline]] void words_line(std::string_view text);
   // `text` after `name` ("Parts: ", "Origin: "), made in a buffer kept from
   // field to field.
   std::string_view named(std::string_view name, std::string_view text);

@@ -239,11 +239,13 @@ class VoiceReading {
 
   // A tune's voices are its own, and so is its clef.
   void tune_started();
-  // A V: field or [V:...]: `value` is what follows the colon.
-  void voice_field(std::string_view value, bool inline_field);
+  // A V: field or [V:...]: `value` is what follows the colon.  Out of
+  // line, as key_field() is.
+  [[gnu::noinline]] void voice_field(std::string_view value, bool inline_field);
   // The clef and the key's own accidentals of a K: field (or its inline
   // form), in force from here on; the first K: line ends the tune's header.
-  void key_field(std::string_view value, bool inline_field);
+  // Out of line, so that the layer's other fields need no room for it.
+  [[gnu::noinline]] void key_field(std::string_view value, bool inline_field);
   // A %%score or %%staves line, `value` after the word.
   void score_line(std::string_view value);
   // An I:linebreak field or %%linebreak line, `value` after the word.
@@ -264,9 +266,10 @@ class VoiceReading {
   bool first_line_begun() const { return tune_.tempo_reset; }
 
   // A music line: its start (the voice it opens with and the signs of its
-  // piece), then, once its elements are read, its end.
-  void begin_music_line();
-  void end_music_line();
+  // piece), then, once its elements are read, its end.  Both out of line,
+  // so that the line's reading between them saves no registers for them.
+  [[gnu::noinline]] void begin_music_line();
+  [[gnu::noinline]] void end_music_line();
   // The voice whose music line a w: line follows, or none.
   TuneVoice* lyrics_voice();
   // The systems the tune's lines make so far: the most lines of a voice.

@@ -355,7 +355,7 @@ void VoiceReading::select_voice(int index) {
 void VoiceReading::find_bar_voice() {
   const TuneVoices& tv = tune_;
   bar_voice_ = nullptr;
-  if (tv.current >= 0 && !tv.voices[static_cast<size_t>(tv.current)].lines.empty())
+  if (tv.current >= 0 && tv.overlay_voice < 0 && !tv.voices[static_cast<size_t>(tv.current)].lines.empty())
     bar_voice_ = &tune_.voices[static_cast<size_t>(tv.current)];
 }
 
@@ -657,9 +657,13 @@ void VoiceReading::end_music_line() {
 void VoiceReading::bar_line() {
   // Bar lines are read in music lines only.
   TuneVoice* const v = bar_voice_;
-  if (v == nullptr) return;
-  if (tune_.overlay_voice == tune_.current) [[unlikely]] return end_overlay_at_bar(*v);
+  if (v == nullptr) [[unlikely]] return bar_line_in_overlay();
   end_bar(*v);
+}
+
+void VoiceReading::bar_line_in_overlay() {
+  // Else no voice with a line is read, and the bar line ends no bar.
+  if (tune_.overlay_voice >= 0) end_overlay_at_bar(tune_.voices[static_cast<size_t>(tune_.overlay_voice)]);
 }
 
 void VoiceReading::end_bar(TuneVoice& v) {
@@ -708,6 +712,7 @@ void VoiceReading::end_overlay() {
   tv.overlay_voice = -1;
   tv.overlay_level = 0;
   if (!v.lines.empty()) r_.score.use_voice(v.lines.back().notes);
+  find_bar_voice();
 }
 
 bool VoiceReading::element() {
@@ -747,6 +752,7 @@ bool VoiceReading::element() {
   r_.score.use_voice(notes);
   tv.overlay_voice = tv.current;
   tv.overlay_level = level;
+  bar_voice_ = nullptr;  // its bar lines end the overlay first
   return true;
 }
 

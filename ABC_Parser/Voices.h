@@ -307,10 +307,14 @@ class VoiceReading {
   // A bar line of the voice `v` while its overlay is read: the overlay
   // ends, and so does the bar.
   [[gnu::noinline]] void end_overlay_at_bar(TuneVoice& v);
+  // A bar line where no voice takes it at once: one whose overlay is read,
+  // or none.
+  [[gnu::noinline]] void bar_line_in_overlay();
   // The voice's bar ends at a bar line: its last object so far ends it.
   void end_bar(TuneVoice& v);
   // The voice that takes the bar lines from here on, found again wherever
-  // the voice being read or its lines change, or the voices move.
+  // the voice being read, its lines or its overlay change, or the voices
+  // move.
   void find_bar_voice();
   // A bar's end appended to a list that is full.
   [[gnu::noinline]] static void add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end);
@@ -322,7 +326,7 @@ class VoiceReading {
   std::vector<bool> placed_;  // plan_staves()'s: the voices on a staff so far
   std::vector<int16_t> last_key_at_position_;
   bool in_music_line_ = false;
-  TuneVoice* bar_voice_ = nullptr;  // the voice being read, once it has a line
+  TuneVoice* bar_voice_ = nullptr;  // the voice being read, once it has a line, outside its overlays
   ClefCode clef_written_ = 0;  // the clef object of the voice being read, 0 before its first
   int16_t octave_ = 0;         // the octave= of the voice being read
   SystemTempo line_tempo_;  // the system tempo of the voice pieces

@@ -271,7 +271,6 @@ std::string_view TextReading::named(std::string_view name, std::string_view text
 void TextReading::field(char letter, std::string_view value, bool in_body, bool music_begun, bool inline_field) {
   const bool first_tune = tunes_read_ == 1;
   const bool body = in_body || inline_field;
-  const std::string_view text = trimmed(value);
   if (letter != '+') continued_ = nullptr;
   if (letter != '+') continues_words_ = false;
   switch (letter) {
@@ -279,7 +278,8 @@ void TextReading::field(char letter, std::string_view value, bool in_body, bool 
       // A score of one tune has its number in its name.
       if (!body && !titles_on_page_) add_rows(block_, named("X:", value), kReference);
       return;
-    case 'T':
+    case 'T': {
+      const std::string_view text = trimmed(value);
       if (!body) {
         ++titles_;
         if (first_tune && titles_ <= 2) page_title(value);
@@ -288,36 +288,44 @@ void TextReading::field(char letter, std::string_view value, bool in_body, bool 
         add_rows(next_note_, text, kSection);
       }
       return;
+    }
     case 'C':
-    case 'A':
+    case 'A': {
       // The composer and the lyricist: the first of each is the page's.
       if (first_tune && !body) page_person(letter, value);
+      const std::string_view text = trimmed(value);
       if (!text.empty() && (body || !titles_on_page_))
         add_rows(body ? next_note_ : block_, text, body ? kBodyInfo : kComposer);
       return;
-    case 'P':
+    }
+    case 'P': {
       // The header's P field is the order of the parts; one of the body (a
       // line or [P:A]) labels the part that begins at the next note.
+      const std::string_view text = trimmed(value);
       if (text.empty()) return;
       if (body)
         add_rows(next_note_, text, kPartLabel);
       else
         add_rows(block_, named("Parts: ", text), kParts);
       return;
+    }
     case 'Q':
       // A Q field of the tune's body changes the tempo, not the text.
       if (!music_begun && !inline_field) return tempo_row(value);
       return;
     case 'W':
-      if (!inline_field) return words_line(text);
+      if (!inline_field) return words_line(trimmed(value));
       return;
     case '+':
       return continuation_line(value);
     default:
       break;
   }
-  if (const char* name = info_name(letter); name != nullptr && !text.empty())
-    add_rows(body ? next_note_ : block_, named(name, text), body ? kBodyInfo : kInfo);
+  // An information field, or one that makes no text.
+  const char* const name = info_name(letter);
+  if (name == nullptr) return;
+  const std::string_view text = trimmed(value);
+  if (!text.empty()) add_rows(body ? next_note_ : block_, named(name, text), body ? kBodyInfo : kInfo);
 }
 
 void TextReading::page_title(std::string_view value) {

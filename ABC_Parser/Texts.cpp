@@ -233,17 +233,12 @@ void TextReading::add_rows(std::vector<Waiting>& to, std::string_view text, cons
   continued_from_ = to.size();
   continued_like_ = like;
   continues_words_ = false;
-  auto add = [&](std::string_view line) {
-    Waiting& w = to.emplace_back();
-    text_code_.assign(w.text, line);
-    w.placing = like;
-  };
   const std::string_view whole = trimmed(text);
   const bool one_row = whole.size() <= line_chars(like.font);
   if (one_row) {  // as most are
-    if (!whole.empty()) add(whole);
+    if (!whole.empty()) add_row(to, whole, like);
   } else {
-    for (std::string_view line : wrap_text(whole, like.font, text_code_.from_utf8)) add(line);
+    add_wrapped_rows(to, whole, like);
   }
   // What a continuation line goes on.  Where the field makes one row of the
   // input's own bytes (as nearly always), that row is its text but for the
@@ -260,6 +255,16 @@ void TextReading::add_rows(std::vector<Waiting>& to, std::string_view text, cons
     continued_text_.assign(text);
   }
   waits_for_note_ = block_waits_ || !next_note_.empty();
+}
+
+void TextReading::add_row(std::vector<Waiting>& to, std::string_view line, const TextPlacing& like) {
+  Waiting& w = to.emplace_back();
+  text_code_.assign(w.text, line);
+  w.placing = like;
+}
+
+void TextReading::add_wrapped_rows(std::vector<Waiting>& to, std::string_view text, const TextPlacing& like) {
+  for (std::string_view line : wrap_text(text, like.font, text_code_.from_utf8)) add_row(to, line, like);
 }
 
 std::string_view TextReading::named(std::string_view name, std::string_view text) {

@@ -122,6 +122,10 @@ class TextReading {
   // The rows of `text` (from the input, wrapped to the line width) in
   // `to`, each placed as `like`; the field a continuation line goes on.
   void add_rows(std::vector<Waiting>& to, std::string_view text, const TextPlacing& like);
+  // One row, and the rows of a text longer than a line (out of line: few
+  // are).
+  void add_row(std::vector<Waiting>& to, std::string_view line, const TextPlacing& like);
+  [[gnu::noinline]] void add_wrapped_rows(std::vector<Waiting>& to, std::string_view text, const TextPlacing& like);
   // The fields' rarer parts, out of line, so that the common ones (the
   // reference number, titles, parts and information fields) take no room
   // for them: the first tune's title or subtitle, composer or lyricist (C

@@ -600,6 +600,10 @@ void VoiceReading::end_voice_piece() {
   if (tune_.current < 0) return;
   TuneVoice& v = tune_.voices[static_cast<size_t>(tune_.current)];
   if (v.lines.empty() || v.piece_of_line != tune_.music_lines) return;  // no piece in this line
+  end_piece_of(v);
+}
+
+void VoiceReading::end_piece_of(TuneVoice& v) {
   VoiceLine& line = v.lines.back();
   line.tempo = line_tempo_.of(r_.fields.tempo, r_.fields.unit_length.length);
   if (r_.fields.meter.denominator == 8 && r_.fields.meter.numerator == 6) line.six_eight = true;
@@ -635,22 +639,20 @@ void VoiceReading::begin_music_line() {
 void VoiceReading::end_music_line() {
   TuneVoices& tv = tune_;
   end_overlay();
-  end_voice_piece();
   in_music_line_ = false;
   // The w: lines after it go to the notes of the voice it ends in.
   tv.lyrics_voice = -1;
-  if (tv.current >= 0) {
-    TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
-    if (!v.lines.empty() && v.piece_of_line == tv.music_lines) {
-      if (r_.carried.bar.filled > 0) v.last_line = r_.cursor.line_number();
-      const LyricPlace place{v.before_piece, v.lines[v.piece_line].notes->note_objects.head,
-                             v.lines.back().notes->note_objects.tail};
-      if (place.last != place.after) {
-        v.words_place = place;
-        v.words_place_waits = true;
-        tv.lyrics_voice = tv.current;
-      }
-    }
+  if (tv.current < 0) return;
+  TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
+  if (v.lines.empty() || v.piece_of_line != tv.music_lines) return;  // no piece in this line
+  end_piece_of(v);
+  if (r_.carried.bar.filled > 0) v.last_line = r_.cursor.line_number();
+  const LyricPlace place{v.before_piece, v.lines[v.piece_line].notes->note_objects.head,
+                         v.lines.back().notes->note_objects.tail};
+  if (place.last != place.after) {
+    v.words_place = place;
+    v.words_place_waits = true;
+    tv.lyrics_voice = tv.current;
   }
 }
 

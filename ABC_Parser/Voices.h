@@ -292,6 +292,7 @@ class VoiceReading {
   void select_voice(int index);
   void start_voice_piece();
   void end_voice_piece();
+  void end_piece_of(TuneVoice& v);  // `v` being read, its piece in this music line
   void save_voice_state(VoiceInForce& s) const;
   void load_voice_state(const TuneVoice& v);
   void change_clef(const ClefInForce& clef, bool mark_it);

@@ -267,7 +267,8 @@ class VoiceReading {
 
   // A music line: its start (the voice it opens with and the signs of its
   // piece), then, once its elements are read, its end.  Both out of line,
-  // so that the line's reading between them saves no registers for them.
+  // so that the layer's music line keeps next to no frame around the
+  // line's reading.
   [[gnu::noinline]] void begin_music_line();
   [[gnu::noinline]] void end_music_line();
   // The voice whose music line a w: line follows, or none.

@@ -52,6 +52,12 @@ void ExtendedReading::tune_ended() {
 
 void ExtendedReading::file_ended() { texts_.file_ended(); }
 
+void ExtendedReading::note_appended_to_rooms(NoteObject& note) {
+  if (texts_.waits_for_note()) texts_.note_appended(note);
+  marks_.note_appended(note);
+  listen_for_notes();
+}
+
 namespace {
 
 // The rest of a line after its directive's word ("%%MIDI", "I:linebreak"),
@@ -105,31 +111,39 @@ void ExtendedReading::line_between_tunes(std::string_view line) {
 }
 
 void ExtendedReading::field(char letter, std::string_view value, bool inline_field) {
+  // Each room's field is its last step, so that most fields pass through
+  // here without a frame.
   switch (letter) {
     case 'V':
-      voices_.voice_field(value, inline_field);
-      return;
+      return voices_.voice_field(value, inline_field);
     case 'K':
-      voices_.key_field(value, inline_field);
-      return;
+      return voices_.key_field(value, inline_field);
     case 'w':
-      if (!inline_field) lyrics_.lyrics_line(voices_.lyrics_voice(), value, r_.cursor.line_number());
+      if (!inline_field) return lyrics_field(value);
       return;
-    case 'I': {
-      std::string_view rest;
-      if (after_word(value, "MIDI", rest))
-        voices_.midi_line(rest);
-      else if (after_word(value, "linebreak", rest))
-        voices_.linebreak_line(rest);
-      texts_.field(letter, value, !voices_.in_header(), voices_.first_line_begun(), inline_field);
-      listen_for_notes();
-      return;
-    }
+    case 'I':
+      return instruction_field(value, inline_field);
     default:
-      texts_.field(letter, value, !voices_.in_header(), voices_.first_line_begun(), inline_field);
-      listen_for_notes();
-      return;
+      return text_field(letter, value, inline_field);
   }
+}
+
+void ExtendedReading::instruction_field(std::string_view value, bool inline_field) {
+  std::string_view rest;
+  if (after_word(value, "MIDI", rest))
+    voices_.midi_line(rest);
+  else if (after_word(value, "linebreak", rest))
+    voices_.linebreak_line(rest);
+  text_field('I', value, inline_field);
+}
+
+void ExtendedReading::lyrics_field(std::string_view value) {
+  lyrics_.lyrics_line(voices_.lyrics_voice(), value, r_.cursor.line_number());
+}
+
+void ExtendedReading::text_field(char letter, std::string_view value, bool inline_field) {
+  texts_.field(letter, value, !voices_.in_header(), voices_.first_line_begun(), inline_field);
+  listen_for_notes();
 }
 
 void ExtendedReading::music_line() {

@@ -47,8 +47,8 @@ class ExtendedReading final : public ReadingEvents {
   void tie() override { marks_.tie(); }
   void bar_line() override {
     marks_.bar_line();
-    voices_.bar_line();
     waits_for_note_ = true;  // the note after the bar line
+    voices_.bar_line();
   }
   void ending(DrawObject& ending, std::string_view numbers) override { endings_.ending(ending, numbers); }
   void text_ending() override { endings_.text_ending(); }
@@ -62,9 +62,11 @@ class ExtendedReading final : public ReadingEvents {
     return true;
   }
   void note_appended(NoteObject& note) override {
-    if (texts_.waits_for_note()) [[unlikely]] texts_.note_appended(note);
-    marks_.note_appended(note);
-    listen_for_notes();
+    // Most often only the marks wait, for the note after a bar line.
+    if (texts_.waits_for_note() || !marks_.waits_for_note_after_bar_only()) [[unlikely]]
+      return note_appended_to_rooms(note);
+    waits_for_note_ = false;
+    marks_.note_after_bar(note);
   }
 
  private:
@@ -72,6 +74,12 @@ class ExtendedReading final : public ReadingEvents {
   // texts for their note, the marks for the note after a bar line or the
   // grace notes of a slashed group.
   void listen_for_notes() { waits_for_note_ = texts_.waits_for_note() || marks_.waits_for_note(); }
+  // A note that the texts wait for, or a grace note the marks slash.
+  [[gnu::noinline]] void note_appended_to_rooms(NoteObject& note);
+  // A field of the texts room, an I: field and a w: line.
+  [[gnu::noinline]] void text_field(char letter, std::string_view value, bool inline_field);
+  [[gnu::noinline]] void instruction_field(std::string_view value, bool inline_field);
+  [[gnu::noinline]] void lyrics_field(std::string_view value);
   // "%%newpage" in a tune: the page breaks after the system before it.
   void new_page();
 
@@ -83,7 +91,7 @@ class ExtendedReading final : public ReadingEvents {
   RestReading rests_;
   LyricReading lyrics_;
   int systems_before_tune_ = 0;  // the score's systems when the tune began
-  std::vector<NoteObject*> crowded_;  // the tune's notes with two drawing objects or more
+  std::vector<NoteObject*> crowded_;  // the tune's notes with two texts or more
 };
 
 }  // namespace brevane

@@ -151,6 +151,21 @@ void unlink(Queue<DrawObject>& q, DrawObject* prev, DrawObject* d) {
   --q.count;
 }
 
+// Whether `o` holds no mark: no drawing object, or one text alone (as a
+// chord symbol is), which makes no rows.
+bool holds_no_mark(const NoteObject* o) {
+  return o->draw_objects.head == nullptr ||
+         (o->draw_objects.count == 1 && o->draw_objects.head->kind == DrawObjectKind::SimpleText);
+}
+
+// From `o` on, the first of the `n` objects left that holds a mark, `n`
+// counting it and those after it; null, `n` 0, where none does.
+NoteObject* next_with_mark(NoteObject* o, int& n) {
+  for (; n > 0; --n, o = o->next)
+    if (!holds_no_mark(o)) return o;
+  return nullptr;
+}
+
 // Takes the dropped objects off `o`'s list, in one pass however many.
 void sweep_dropped(NoteObject* o) {
   Queue<DrawObject>& q = o->draw_objects;
@@ -214,13 +229,15 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
   const bool verses = v.has_verses;
   // The marks on note `o`, each taken off its list (a wedge or trill line
   // stays, as the drawing object it is): true where a tie or span begins.
-  auto take_marks = [&](NoteObject* o) {
+  // `texts`: the texts it holds.
+  auto take_marks = [&](NoteObject* o, int& texts) {
     bool begins = false;
     Queue<DrawObject>& q = o->draw_objects;
     DrawObject* prev = nullptr;
     for (DrawObject* d = q.head; d != nullptr;) {
       DrawObject* const next = d->next;
       if (d->kind == DrawObjectKind::SimpleText) {  // as most are
+        ++texts;
         prev = d;
         d = next;
         continue;
@@ -270,17 +287,12 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
   bool waiting = verses;
   for (VoiceLine& line : v.lines) {
     NoteObject* o = line.notes->note_objects.head;
-    for (int16_t n = line.notes->note_objects.count; n > 0; --n, o = o->next) {
+    for (int n = line.notes->note_objects.count; n > 0; --n, o = o->next) {
       if (!waiting) {
         // Nothing waits: the objects without a mark, as most notes, are
-        // passed over up to the next with one (a text alone, as a chord
-        // symbol, is no mark, and makes no rows).
-        while (o->draw_objects.head == nullptr ||
-               (o->draw_objects.count == 1 && o->draw_objects.head->kind == DrawObjectKind::SimpleText)) {
-          if (--n == 0) break;
-          o = o->next;
-        }
-        if (n == 0) break;
+        // passed over up to the next with one.
+        o = next_with_mark(o, n);
+        if (o == nullptr) break;
       } else {
         // A chord tied from the one before already is a later part of a long
         // note written as tied parts: one note for the lyrics.
@@ -299,8 +311,9 @@ void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded)
       }
       bool begins = false;
       if (o->draw_objects.head != nullptr) {
-        begins = take_marks(o);
-        if (crowded != nullptr && o->draw_objects.count >= 2) crowded->push_back(o);
+        int texts = 0;
+        begins = take_marks(o, texts);
+        if (crowded != nullptr && texts >= 2) crowded->push_back(o);
       }
       if (tie_after_group && o->kind == NoteObjectKind::Chord && (o->tie & 2) == 0) {
         o->tie |= 2;

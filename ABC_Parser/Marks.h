@@ -56,23 +56,26 @@ class MarkReading {
   // appoggiatura.  False (nothing read) for any other "/".
   bool grace_slash(Cursor& cursor, bool in_grace_group);
   void note_appended(NoteObject& note) {
-    if (after_bar_) {
-      after_bar_ = false;
-      // The list grows out of line, so that the note after each bar line
-      // costs a store.
-      if (after_bars_.size() == after_bars_.capacity()) [[unlikely]]
-        add_after_bar_growing(&note);
-      else
-        after_bars_.push_back(&note);
-    }
+    if (after_bar_) note_after_bar(note);
     if (slashed_) [[unlikely]] slash(note);
+  }
+  void note_after_bar(NoteObject& note) {
+    after_bar_ = false;
+    // The list grows out of line, so that the note after each bar line
+    // costs a store.
+    if (after_bars_.size() == after_bars_.capacity()) [[unlikely]]
+      add_after_bar_growing(&note);
+    else
+      after_bars_.push_back(&note);
   }
   // A bar line or a slashed grace group waits for the next note.
   bool waits_for_note() const { return after_bar_ || slashed_; }
+  // For the note after a bar line, and for nothing else.
+  bool waits_for_note_after_bar_only() const { return after_bar_ && !slashed_; }
   // Ties, wedges, trill lines and articulations from the marks left on the
   // notes of a voice that has been read; the marks leave the notes.  Where
-  // `crowded` is given, the notes left with two drawing objects or more
-  // join it, in their order (the rows of their texts are made after).
+  // `crowded` is given, the notes that hold two texts or more join it, in
+  // their order (the rows of their texts are made after).
   void resolve_marks(TuneVoice& voice, std::vector<NoteObject*>* crowded = nullptr);
   // The tune's notes that follow a bar line, sorted by std::less (the
   // lyrics look them up); at the tune's end they are forgotten.

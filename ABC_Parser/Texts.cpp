@@ -233,17 +233,12 @@ void TextReading::add_rows(std::vector<Waiting>& to, std::string_view text, cons
   continued_from_ = to.size();
   continued_like_ = like;
   continues_words_ = false;
-  auto add = [&](std::string_view line) {
-    Waiting& w = to.emplace_back();
-    text_code_.assign(w.text, line);
-    w.placing = like;
-  };
   const std::string_view whole = trimmed(text);
   const bool one_row = whole.size() <= line_chars(like.font);
   if (one_row) {  // as most are
-    if (!whole.empty()) add(whole);
+    if (!whole.empty()) add_row(to, whole, like);
   } else {
-    for (std::string_view line : wrap_text(whole, like.font, text_code_.from_utf8)) add(line);
+    add_wrapped_rows(to, whole, like);
   }
   // What a continuation line goes on.  Where the field makes one row of the
   // input's own bytes (as nearly always), that row is its text but for the
@@ -262,6 +257,16 @@ void TextReading::add_rows(std::vector<Waiting>& to, std::string_view text, cons
   waits_for_note_ = block_waits_ || !next_note_.empty();
 }
 
+void TextReading::add_row(std::vector<Waiting>& to, std::string_view line, const TextPlacing& like) {
+  Waiting& w = to.emplace_back();
+  text_code_.assign(w.text, line);
+  w.placing = like;
+}
+
+void TextReading::add_wrapped_rows(std::vector<Waiting>& to, std::string_view text, const TextPlacing& like) {
+  for (std::string_view line : wrap_text(text, like.font, text_code_.from_utf8)) add_row(to, line, like);
+}
+
 std::string_view TextReading::named(std::string_view name, std::string_view text) {
   named_.assign(name);
   named_.append(text);
@@ -271,7 +276,6 @@ std::string_view TextReading::named(std::string_view name, std::string_view text
 void TextReading::field(char letter, std::string_view value, bool in_body, bool music_begun, bool inline_field) {
   const bool first_tune = tunes_read_ == 1;
   const bool body = in_body || inline_field;
-  const std::string_view text = trimmed(value);
   if (letter != '+') continued_ = nullptr;
   if (letter != '+') continues_words_ = false;
   switch (letter) {
@@ -279,59 +283,78 @@ void TextReading::field(char letter, std::string_view value, bool in_body, bool 
       // A score of one tune has its number in its name.
       if (!body && !titles_on_page_) add_rows(block_, named("X:", value), kReference);
       return;
-    case 'T':
+    case 'T': {
+      const std::string_view text = trimmed(value);
       if (!body) {
         ++titles_;
-        if (first_tune && titles_ == 1) first_tune_texts_.title = text_code_.text(value);
-        if (first_tune && titles_ == 2) first_tune_texts_.subtitle = text_code_.text(value);
+        if (first_tune && titles_ <= 2) page_title(value);
         if (!text.empty() && !titles_on_page_) add_rows(block_, text, titles_ == 1 ? kTitle : kSubtitle);
       } else if (!text.empty()) {
         add_rows(next_note_, text, kSection);
       }
       return;
+    }
     case 'C':
     case 'A': {
       // The composer and the lyricist: the first of each is the page's.
-      std::string& page = letter == 'C' ? first_tune_texts_.composer : first_tune_texts_.lyricist;
-      if (first_tune && !body && page.empty()) page = text_code_.text(field_text(value));
+      if (first_tune && !body) page_person(letter, value);
+      const std::string_view text = trimmed(value);
       if (!text.empty() && (body || !titles_on_page_))
         add_rows(body ? next_note_ : block_, text, body ? kBodyInfo : kComposer);
       return;
     }
-    case 'P':
+    case 'P': {
       // The header's P field is the order of the parts; one of the body (a
       // line or [P:A]) labels the part that begins at the next note.
+      const std::string_view text = trimmed(value);
       if (text.empty()) return;
       if (body)
         add_rows(next_note_, text, kPartLabel);
       else
         add_rows(block_, named("Parts: ", text), kParts);
       return;
+    }
     case 'Q':
       // A Q field of the tune's body changes the tempo, not the text.
-      if (!music_begun && !inline_field) {
-        const std::string tempo = tempo_text(value);
-        if (!tempo.empty()) add_rows(block_, tempo, kTempo);
-      }
+      if (!music_begun && !inline_field) return tempo_row(value);
       return;
     case 'W':
-      if (inline_field) return;
-      if (text.empty()) {
-        blank_words_ = !words_.empty();
-        return;
-      }
-      words_.push_back(WordsLine{std::string(text), blank_words_});
-      blank_words_ = false;
-      continues_words_ = true;
+      if (!inline_field) return words_line(trimmed(value));
       return;
     case '+':
-      continuation_line(value);
-      return;
+      return continuation_line(value);
     default:
       break;
   }
-  if (const char* name = info_name(letter); name != nullptr && !text.empty())
-    add_rows(body ? next_note_ : block_, named(name, text), body ? kBodyInfo : kInfo);
+  // An information field, or one that makes no text.
+  const char* const name = info_name(letter);
+  if (name == nullptr) return;
+  const std::string_view text = trimmed(value);
+  if (!text.empty()) add_rows(body ? next_note_ : block_, named(name, text), body ? kBodyInfo : kInfo);
+}
+
+void TextReading::page_title(std::string_view value) {
+  (titles_ == 1 ? first_tune_texts_.title : first_tune_texts_.subtitle) = text_code_.text(value);
+}
+
+void TextReading::page_person(char letter, std::string_view value) {
+  std::string& page = letter == 'C' ? first_tune_texts_.composer : first_tune_texts_.lyricist;
+  if (page.empty()) page = text_code_.text(field_text(value));
+}
+
+void TextReading::tempo_row(std::string_view value) {
+  const std::string tempo = tempo_text(value);
+  if (!tempo.empty()) add_rows(block_, tempo, kTempo);
+}
+
+void TextReading::words_line(std::string_view text) {
+  if (text.empty()) {
+    blank_words_ = !words_.empty();
+    return;
+  }
+  words_.push_back(WordsLine{std::string(text), blank_words_});
+  blank_words_ = false;
+  continues_words_ = true;
 }
 
 void TextReading::continuation_line(std::string_view line) {

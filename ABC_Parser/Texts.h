@@ -101,7 +101,7 @@ class TextReading {
   // one (a tune without a note has no place for them, and shows none); the
   // words go below the tune's last system; then every note's texts are
   // stacked in rows of their own, `notes` being the tune's notes (of its
-  // voices, not of their overlays) that hold two drawing objects or more.
+  // voices, not of their overlays) that hold two texts or more.
   void tune_ended(TuneVoiceList& voices);
   void put_words(TuneVoiceList& voices);
   void lay_out(const std::vector<NoteObject*>& notes);
@@ -122,6 +122,18 @@ class TextReading {
   // The rows of `text` (from the input, wrapped to the line width) in
   // `to`, each placed as `like`; the field a continuation line goes on.
   void add_rows(std::vector<Waiting>& to, std::string_view text, const TextPlacing& like);
+  // One row, and the rows of a text longer than a line (out of line: few
+  // are).
+  void add_row(std::vector<Waiting>& to, std::string_view line, const TextPlacing& like);
+  [[gnu::noinline]] void add_wrapped_rows(std::vector<Waiting>& to, std::string_view text, const TextPlacing& like);
+  // The fields' rarer parts, out of line, so that the common ones (the
+  // reference number, titles, parts and information fields) take no room
+  // for them: the first tune's title or subtitle, composer or lyricist (C
+  // or A) for the page, the tempo's row of a Q field, and a W line's words.
+  [[gnu::noinline]] void page_title(std::string_view value);
+  [[gnu::noinline]] void page_person(char letter, std::string_view value);
+  [[gnu::noinline]] void tempo_row(std::string_view value);
+  [[gnu::noinline]] void words_line(std::string_view text);
   // `text` after `name` ("Parts: ", "Origin: "), made in a buffer kept from
   // field to field.
   std::string_view named(std::string_view name, std::string_view text);

@@ -281,6 +281,7 @@ void VoiceReading::tune_started() {
   tune_.breaks_at_bang = file_breaks_at_bang_;
   tune_.sound = file_sound_;
   in_music_line_ = false;
+  bar_voice_ = nullptr;
   // A tune's clef is its own (and so are its octaves); its key goes on
   // from the tune before.
   r_.fields.clef = ClefInForce();
@@ -348,6 +349,14 @@ void VoiceReading::select_voice(int index) {
     v.state.last_key_written = position < last_key_at_position_.size() ? last_key_at_position_[position] : int16_t{7};
   }
   load_voice_state(v);
+  find_bar_voice();
+}
+
+void VoiceReading::find_bar_voice() {
+  const TuneVoices& tv = tune_;
+  bar_voice_ = nullptr;
+  if (tv.current >= 0 && tv.overlay_voice < 0 && !tv.voices[static_cast<size_t>(tv.current)].lines.empty())
+    bar_voice_ = &tune_.voices[static_cast<size_t>(tv.current)];
 }
 
 void VoiceReading::take_sound(const VoiceDefinition& d, VoiceSound& sound) {
@@ -372,6 +381,7 @@ void VoiceReading::voice_field(std::string_view value, bool inline_field) {
       // Each voice takes a staff, and a system holds at most 255 of them.
       if (tv.voices.size() == 255) fail("more than 255 voices in one tune");
       tv.voices.add();
+      find_bar_voice();  // the voices may have moved
       index = static_cast<int>(tv.voices.size()) - 1;
     }
     tv.voices[static_cast<size_t>(index)].id = d.id;
@@ -550,6 +560,7 @@ void VoiceReading::open_line(TuneVoice& v) {
   note_meter_sign();
   clef_written_ = r_.fields.clef.code;
   line.signs = line.notes->note_objects.count;
+  bar_voice_ = &v;  // the voice being read
 }
 
 void VoiceReading::note_meter_sign() {
@@ -589,6 +600,10 @@ void VoiceReading::end_voice_piece() {
   if (tune_.current < 0) return;
   TuneVoice& v = tune_.voices[static_cast<size_t>(tune_.current)];
   if (v.lines.empty() || v.piece_of_line != tune_.music_lines) return;  // no piece in this line
+  end_piece_of(v);
+}
+
+void VoiceReading::end_piece_of(TuneVoice& v) {
   VoiceLine& line = v.lines.back();
   line.tempo = line_tempo_.of(r_.fields.tempo, r_.fields.unit_length.length);
   if (r_.fields.meter.denominator == 8 && r_.fields.meter.numerator == 6) line.six_eight = true;
@@ -624,31 +639,36 @@ void VoiceReading::begin_music_line() {
 void VoiceReading::end_music_line() {
   TuneVoices& tv = tune_;
   end_overlay();
-  end_voice_piece();
   in_music_line_ = false;
   // The w: lines after it go to the notes of the voice it ends in.
   tv.lyrics_voice = -1;
-  if (tv.current >= 0) {
-    TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
-    if (!v.lines.empty() && v.piece_of_line == tv.music_lines) {
-      if (r_.carried.bar.filled > 0) v.last_line = r_.cursor.line_number();
-      const LyricPlace place{v.before_piece, v.lines[v.piece_line].notes->note_objects.head,
-                             v.lines.back().notes->note_objects.tail};
-      if (place.last != place.after) {
-        v.words_place = place;
-        v.words_place_waits = true;
-        tv.lyrics_voice = tv.current;
-      }
-    }
+  if (tv.current < 0) return;
+  TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
+  if (v.lines.empty() || v.piece_of_line != tv.music_lines) return;  // no piece in this line
+  end_piece_of(v);
+  if (r_.carried.bar.filled > 0) v.last_line = r_.cursor.line_number();
+  const LyricPlace place{v.before_piece, v.lines[v.piece_line].notes->note_objects.head,
+                         v.lines.back().notes->note_objects.tail};
+  if (place.last != place.after) {
+    v.words_place = place;
+    v.words_place_waits = true;
+    tv.lyrics_voice = tv.current;
   }
 }
 
 void VoiceReading::bar_line() {
-  TuneVoices& tv = tune_;
-  if (tv.current < 0 || !in_music_line_) return;
-  TuneVoice& v = tv.voices[static_cast<size_t>(tv.current)];
-  if (v.lines.empty()) return;
-  if (tv.overlay_voice == tv.current) [[unlikely]] end_overlay_at_bar(v);
+  // Bar lines are read in music lines only.
+  TuneVoice* const v = bar_voice_;
+  if (v == nullptr) [[unlikely]] return bar_line_in_overlay();
+  end_bar(*v);
+}
+
+void VoiceReading::bar_line_in_overlay() {
+  // Else no voice with a line is read, and the bar line ends no bar.
+  if (tune_.overlay_voice >= 0) end_overlay_at_bar(tune_.voices[static_cast<size_t>(tune_.overlay_voice)]);
+}
+
+void VoiceReading::end_bar(TuneVoice& v) {
   // Bar lines with nothing between them end one bar (grace notes count
   // nothing).
   if (r_.carried.bar.filled == 0) return;
@@ -657,9 +677,8 @@ void VoiceReading::bar_line() {
   const NoteObject* const end = v.lines.back().notes->note_objects.tail;
   // The list grows out of line, so that a bar line costs a store.
   if (ends.size() == ends.capacity()) [[unlikely]]
-    add_bar_end_growing(ends, end);
-  else
-    ends.push_back(end);
+    return add_bar_end_growing(ends, end);
+  ends.push_back(end);
 }
 
 void VoiceReading::add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end) {
@@ -685,6 +704,7 @@ void VoiceReading::end_overlay_at_bar(TuneVoice& v) {
     v.lines.back().notes->note_objects.append(bar, "notes and signs in one system");
   }
   end_overlay();
+  end_bar(v);
 }
 
 void VoiceReading::end_overlay() {
@@ -694,6 +714,7 @@ void VoiceReading::end_overlay() {
   tv.overlay_voice = -1;
   tv.overlay_level = 0;
   if (!v.lines.empty()) r_.score.use_voice(v.lines.back().notes);
+  find_bar_voice();
 }
 
 bool VoiceReading::element() {
@@ -733,6 +754,7 @@ bool VoiceReading::element() {
   r_.score.use_voice(notes);
   tv.overlay_voice = tv.current;
   tv.overlay_level = level;
+  bar_voice_ = nullptr;  // its bar lines end the overlay first
   return true;
 }
 

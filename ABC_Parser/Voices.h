@@ -239,11 +239,13 @@ class VoiceReading {
 
   // A tune's voices are its own, and so is its clef.
   void tune_started();
-  // A V: field or [V:...]: `value` is what follows the colon.
-  void voice_field(std::string_view value, bool inline_field);
+  // A V: field or [V:...]: `value` is what follows the colon.  Out of
+  // line, as key_field() is.
+  [[gnu::noinline]] void voice_field(std::string_view value, bool inline_field);
   // The clef and the key's own accidentals of a K: field (or its inline
   // form), in force from here on; the first K: line ends the tune's header.
-  void key_field(std::string_view value, bool inline_field);
+  // Out of line, so that the layer's other fields need no room for it.
+  [[gnu::noinline]] void key_field(std::string_view value, bool inline_field);
   // A %%score or %%staves line, `value` after the word.
   void score_line(std::string_view value);
   // An I:linebreak field or %%linebreak line, `value` after the word.
@@ -264,9 +266,11 @@ class VoiceReading {
   bool first_line_begun() const { return tune_.tempo_reset; }
 
   // A music line: its start (the voice it opens with and the signs of its
-  // piece), then, once its elements are read, its end.
-  void begin_music_line();
-  void end_music_line();
+  // piece), then, once its elements are read, its end.  Both out of line,
+  // so that the layer's music line keeps next to no frame around the
+  // line's reading.
+  [[gnu::noinline]] void begin_music_line();
+  [[gnu::noinline]] void end_music_line();
   // The voice whose music line a w: line follows, or none.
   TuneVoice* lyrics_voice();
   // The systems the tune's lines make so far: the most lines of a voice.
@@ -289,6 +293,7 @@ class VoiceReading {
   void select_voice(int index);
   void start_voice_piece();
   void end_voice_piece();
+  void end_piece_of(TuneVoice& v);  // `v` being read, its piece in this music line
   void save_voice_state(VoiceInForce& s) const;
   void load_voice_state(const TuneVoice& v);
   void change_clef(const ClefInForce& clef, bool mark_it);
@@ -301,8 +306,18 @@ class VoiceReading {
   void set_octave(int16_t octave);
   void new_line_here();
   void end_overlay();
-  // A bar line of the voice `v` while its overlay is read: the overlay ends.
+  // A bar line of the voice `v` while its overlay is read: the overlay
+  // ends, and so does the bar.
   [[gnu::noinline]] void end_overlay_at_bar(TuneVoice& v);
+  // A bar line where no voice takes it at once: one whose overlay is read,
+  // or none.
+  [[gnu::noinline]] void bar_line_in_overlay();
+  // The voice's bar ends at a bar line: its last object so far ends it.
+  void end_bar(TuneVoice& v);
+  // The voice that takes the bar lines from here on, found again wherever
+  // the voice being read, its lines or its overlay change, or the voices
+  // move.
+  void find_bar_voice();
   // A bar's end appended to a list that is full.
   [[gnu::noinline]] static void add_bar_end_growing(std::vector<const NoteObject*>& ends, const NoteObject* end);
   void take_sound(const VoiceDefinition& d, VoiceSound& sound);
@@ -313,6 +328,7 @@ class VoiceReading {
   std::vector<bool> placed_;  // plan_staves()'s: the voices on a staff so far
   std::vector<int16_t> last_key_at_position_;
   bool in_music_line_ = false;
+  TuneVoice* bar_voice_ = nullptr;  // the voice being read, once it has a line, outside its overlays
   ClefCode clef_written_ = 0;  // the clef object of the voice being read, 0 before its first
   int16_t octave_ = 0;         // the octave= of the voice being read
   SystemTempo line_tempo_;  // the system tempo of the voice pieces

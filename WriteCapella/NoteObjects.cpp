@@ -257,12 +257,13 @@ BREVANE_INLINE uint64_t run_at(const NoteObject* o, size_t offset) {
   return run;
 }
 
-// The first run as a plain note has it: a chord of one note, no tuplet, no
-// grace, and a drawing-object count of 0; any count that is not negative
-// (its low fifteen bits) is a plain note's too.
+// The first run as a plain note without drawing objects has it: a chord of
+// one note, no tuplet, no grace, and a drawing-object count of 0.  The
+// count is the run's lowest bits: a plain note with fewer than 1024 drawing
+// objects differs from it in no other.
 constexpr uint64_t kPlainFirstRun = uint64_t{number_of(NoteObjectKind::Chord)} << 8 * (offsetof(NoteObject, kind) - kFirstRun) |
                                     uint64_t{1} << 8 * (offsetof(NoteObject, notes) - kFirstRun);
-constexpr uint64_t kAnyDrawCount = 0x7FFF;
+constexpr uint64_t kFewDrawObjects = 1023;
 // The second run of a plain note is its length, below 1024, and nothing
 // else.
 constexpr uint64_t kAnyLength = LengthTable::kLengths - 1;
@@ -274,21 +275,25 @@ constexpr uint32_t kDrawnHead = uint32_t{64} << 24;
 }  // namespace
 
 BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) {
-  // Every bit of the two runs that differs from a plain note's, and the
-  // syllables' pointer, in one word.
+  // Every bit of the two runs that differs from a plain note's without
+  // drawing objects, and the syllables' pointer, in one word: the common
+  // note is written as soon as it is 0.
   const uint64_t first = run_at(o, kFirstRun);
-  const uint64_t differs = ((first ^ kPlainFirstRun) & ~kAnyDrawCount) | (run_at(o, kSecondRun) & ~kAnyLength) |
+  const uint64_t differs = (first ^ kPlainFirstRun) | (run_at(o, kSecondRun) & ~kAnyLength) |
                            reinterpret_cast<uintptr_t>(o->syllables);
-  if (differs != 0) return false;
-  const uint64_t note = kLengthTable.plain_note[o->length];
-  if (static_cast<uint16_t>(first) == 0) [[likely]] {
-    r.eight_bytes(note);
+  if (differs == 0) [[likely]] {
+    r.eight_bytes(kLengthTable.plain_note[o->length]);
     r.byte_before(2, o->notes.pitch[0]);
     r.byte_before(1, o->notes.alteration[0]);
     return true;
   }
-  // Its drawing objects between its head and its note.
-  r.four_bytes(static_cast<uint32_t>(note) | kDrawnHead);
+  // A plain note with drawing objects differs in their count alone, in the
+  // word's low bits, below those of the other fields it holds (the length's
+  // from 1024 up, the pointer's).  Where it has 1024 or more, the path of
+  // every note object writes it; its objects go between its head and its
+  // note.
+  if (differs > kFewDrawObjects) return false;
+  r.four_bytes(static_cast<uint32_t>(kLengthTable.plain_note[o->length]) | kDrawnHead);
   put_draw_objects(r, o);  // room for four bytes more
   r.byte(0);
   r.byte(1);

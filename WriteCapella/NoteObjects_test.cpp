@@ -284,6 +284,45 @@ TEST(Chord, APlainNoteHasItsDrawingObjectsBetweenItsHeadAndItsNote) {
   }
 }
 
+TEST(Chord, ANoteWithDrawingObjectsAndALengthOrCountBeyondThePlainOnesFails) {
+  // A note with a text and a length of 1024 or more, and one whose count
+  // says 1024 or more objects: they fail as every note object does, after
+  // its dots byte and after its head, alone and as a voice's objects.
+  struct Case {
+    int16_t length;
+    int16_t count;  // the count as it stands, where not the list's
+    const char* reason;
+    const char* hex;
+  } cases[] = {
+      {1024, 0, "duration 1024 is too long for a note", "01 00 00"},
+      {1536, 0, "duration 1536 is too long for a note", "01 00 01"},
+      {64, 1024, "more than 255 drawing objects on one note", "01 00 00 42"},
+      {64, 32767, "more than 255 drawing objects on one note", "01 00 00 42"},
+  };
+  for (const Case& c : cases) {
+    for (bool in_voice : {false, true}) {
+      Writer t;
+      DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
+      text.text = "Hi";
+      text.font = Font::Times12;
+      t.score.add_chord(one_note(), c.length, false);
+      NoteObject* o = t.score.last_note_object();
+      t.score.attach_pending_draw_objects(o);
+      if (c.count != 0) o->draw_objects.count = c.count;
+      t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+      t.sink.take();
+      const std::string reason = reason_of([&] {
+        if (in_voice)
+          t.w.write_voice(t.score.current_voice());
+        else
+          t.w.write_note_object(o);
+      });
+      EXPECT_EQ(reason, c.reason) << c.hex << in_voice;
+      EXPECT_EQ(t.bytes(), (in_voice ? "43 0A 01 01 00 00 01 " : "") + std::string(c.hex)) << c.hex << in_voice;
+    }
+  }
+}
+
 TEST(NoteObject, AFailingDrawingObjectLeavesTheBytesBeforeIt) {
   // A plain note, a note in a tuplet and a rest, each with a slur and a
   // bracket whose number does not fit its byte: everything up to that byte

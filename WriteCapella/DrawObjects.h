@@ -26,15 +26,15 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
   // value encodings one by one, over what was stored ahead.
   const int16_t font_number = fonts_.number(font);
   const size_t size = text.size();
-  if (is_one_byte_integer(dx)) {
+  if (is_one_byte_integer(dx)) [[likely]] {
     r.byte_ahead(0, static_cast<uint8_t>(dx));
-    if (is_one_byte_integer(dy)) {
+    if (is_one_byte_integer(dy)) [[likely]] {
       r.byte_ahead(1, static_cast<uint8_t>(dy));
-      if (static_cast<uint16_t>(align) <= 255) {
+      if (static_cast<uint16_t>(align) <= 255) [[likely]] {
         r.byte_ahead(2, static_cast<uint8_t>(align));
-        if (font_number > 0) {
+        if (font_number > 0) [[likely]] {
           r.byte_ahead(3, static_cast<uint8_t>(font_number));
-          if (size < 254) {
+          if (size < 254) [[likely]] {
             r.byte_ahead(4, static_cast<uint8_t>(size));
             r.skip(5);
             r.raw(text);

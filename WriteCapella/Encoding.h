@@ -154,7 +154,7 @@ class Record {
   BREVANE_INLINE void raw(std::string_view s) {
     const size_t n = s.size();
     const char* from = s.data();
-    if (n - 1 < 2) {  // 1 or 2 bytes: the first one and the last one
+    if (n - 1 < 2) [[likely]] {  // 1 or 2 bytes: the first one and the last one
       p_[0] = from[0];
       p_[n - 1] = from[n - 1];
     } else if (n == 3) {

@@ -51,9 +51,7 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
 }
 
 BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, const NoteObject* o) {
-  const int16_t count = o->draw_objects.count;
-  if (count > 255) fail_draw_object_count(o);
-  r.byte(static_cast<uint8_t>(count));  // not negative: the callers have seen to that
+  r.byte(static_cast<uint8_t>(o->draw_objects.count));  // 0 to 255: the callers have seen to that
   // The texts, most of the objects, go through the record, with room for
   // one and the four bytes after the objects asked before each; the other
   // kinds write their own.

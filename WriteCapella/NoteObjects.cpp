@@ -259,11 +259,11 @@ BREVANE_INLINE uint64_t run_at(const NoteObject* o, size_t offset) {
 
 // The first run as a plain note without drawing objects has it: a chord of
 // one note, no tuplet, no grace, and a drawing-object count of 0.  The
-// count is the run's lowest bits: a plain note with fewer than 1024 drawing
-// objects differs from it in no other.
+// count is the run's lowest bits: a plain note with up to 255 drawing
+// objects, the most a note of the file has, differs from it in no other.
 constexpr uint64_t kPlainFirstRun = uint64_t{number_of(NoteObjectKind::Chord)} << 8 * (offsetof(NoteObject, kind) - kFirstRun) |
                                     uint64_t{1} << 8 * (offsetof(NoteObject, notes) - kFirstRun);
-constexpr uint64_t kFewDrawObjects = 1023;
+constexpr uint64_t kMostDrawObjects = 255;
 // The second run of a plain note is its length, below 1024, and nothing
 // else.
 constexpr uint64_t kAnyLength = LengthTable::kLengths - 1;
@@ -289,10 +289,10 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   }
   // A plain note with drawing objects differs in their count alone, in the
   // word's low bits, below those of the other fields it holds (the length's
-  // from 1024 up, the pointer's).  Where it has 1024 or more, the path of
-  // every note object writes it; its objects go between its head and its
-  // note.
-  if (differs > kFewDrawObjects) return false;
+  // from 1024 up, the pointer's).  One with more than the file holds on a
+  // note fails on the path of every note object; the others have their
+  // objects between their head and their note.
+  if (differs > kMostDrawObjects) return false;
   r.four_bytes(static_cast<uint32_t>(kLengthTable.plain_note[o->length]) | kDrawnHead);
   put_draw_objects(r, o);  // room for four bytes more
   r.byte(0);

@@ -286,7 +286,7 @@ TEST(Chord, APlainNoteHasItsDrawingObjectsBetweenItsHeadAndItsNote) {
 
 TEST(Chord, ANoteWithDrawingObjectsAndALengthOrCountBeyondThePlainOnesFails) {
   // A note with a text and a length of 1024 or more, and one whose count
-  // says 1024 or more objects: they fail as every note object does, after
+  // says more than 255 objects: they fail as every note object does, after
   // its dots byte and after its head, alone and as a voice's objects.
   struct Case {
     int16_t length;
@@ -296,6 +296,7 @@ TEST(Chord, ANoteWithDrawingObjectsAndALengthOrCountBeyondThePlainOnesFails) {
   } cases[] = {
       {1024, 0, "duration 1024 is too long for a note", "01 00 00"},
       {1536, 0, "duration 1536 is too long for a note", "01 00 01"},
+      {64, 256, "more than 255 drawing objects on one note", "01 00 00 42"},
       {64, 1024, "more than 255 drawing objects on one note", "01 00 00 42"},
       {64, 32767, "more than 255 drawing objects on one note", "01 00 00 42"},
   };

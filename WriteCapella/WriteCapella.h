@@ -154,9 +154,9 @@ class ScoreWriter {
   // met before (1), the text.  A font's first use is written apart.
   static constexpr size_t kTextRoom = 15 + 1 + kMaxStringLength + 3;
   // write_text into a record that has room for it, and write_draw_objects
-  // for a count that is not negative into one that has room for the count and the bytes
-  // after the objects (DrawObjects.h), which it leaves room for: the last
-  // four of a plain note.  A text that defines its font has room for
+  // for a count of 0 to 255 into one that has room for the count and the
+  // bytes after the objects (DrawObjects.h), which it leaves room for: the
+  // last four of a plain note.  A text that defines its font has room for
   // kTextRoom after the font's record, so that its text leaves more than
   // that.
   static constexpr size_t kAfterDrawObjects = 4;

@@ -38,8 +38,15 @@ int ScoreWriter::LayoutSet::highest() const {
 
 void ScoreWriter::note_layouts(const Score& score) {
   for_each_counted(score.systems, [this](const System* s) {
-    for_each_counted(s->staves, [this](const Staff* t) { layouts_taken_.add(t->layout); });
+    for_each_counted(s->staves, [this](const Staff* t) { layouts_noted_.add(t->layout); });
   });
+}
+
+int ScoreWriter::highest_layout_taken() const {
+  const int noted = layouts_noted_.highest();
+  for (int i = 255; i > noted; --i)
+    if (layout_system_[i] != 0) return i;
+  return noted;
 }
 
 namespace {
@@ -56,7 +63,7 @@ void ScoreWriter::write_head(const Score& score) {
   // a bracket beyond the layouts: such a score is never written.
   const int16_t layouts = layout_count(score);
   checked_int16(score.brackets.size(), "number of brackets");
-  if (const int taken = layouts_taken_.highest(); taken >= layouts)
+  if (const int taken = highest_layout_taken(); taken >= layouts)
     fail("a staff takes staff layout " + std::to_string(taken) + " of a score with " + std::to_string(layouts) +
          " staff layouts");
   for (const StaffBracket& b : score.brackets)
@@ -228,7 +235,6 @@ void ScoreWriter::write_staff(const Staff* s) {
   const uint8_t layout = s->layout;
   if (layout_system_[layout] == system_number_) fail("two staves of one system take staff layout " + std::to_string(layout));
   layout_system_[layout] = system_number_;
-  layouts_taken_.add(layout);
   try {
     Record r(*out_, 16);
     r.byte(86);  // 'V'

@@ -324,6 +324,11 @@ TEST(ScoreFile, AStaffOnALayoutTheHeadLacksFailsBeforeTheHead) {
   s.score_parts().staff_layouts = {{"x", "y"}};
   EXPECT_EQ(reason_of([&] { written_head_last(s.tree()); }),
             "a staff takes staff layout 1 of a score with 1 staff layouts");
+  ScoreData u;
+  add_staves(u, {0, 255});
+  u.score_parts().staff_layouts = {{"x", "y"}, {"x", "y"}};
+  EXPECT_EQ(reason_of([&] { written_head_last(u.tree()); }),
+            "a staff takes staff layout 255 of a score with 2 staff layouts");
 }
 
 TEST(ScoreFile, BracketsLieWithinTheLayouts) {

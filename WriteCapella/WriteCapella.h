@@ -203,6 +203,9 @@ class ScoreWriter {
   };
   // The layouts taken by the staves of `score`, before its head is written.
   void note_layouts(const Score& score);
+  // The highest layout index a staff written or noted so far takes; -1 when
+  // none has.
+  int highest_layout_taken() const;
   // Gives a failure at `node`, a staff or note object of the system being
   // written, the place in the input the reader noted for it, if any.
   void place(ConversionError& e, const void* node) const;
@@ -210,11 +213,12 @@ class ScoreWriter {
   FontTable fonts_;
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
-  LayoutSet layouts_taken_;   // by every staff written (or noted) so far
+  LayoutSet layouts_noted_;   // by every staff noted before the head (note_layouts)
   // For each layout index, the number of the last system (from 1, in the
   // order written) a staff of which took it; 0 while none has.  Two staves
   // of one system must not take the same layout (a reader puts one over the
-  // other).
+  // other).  The layouts with a number are those the staves written so far
+  // take.
   uint32_t layout_system_[256] = {};
   uint32_t system_number_ = 0;  // of the system being written
   const System* system_ = nullptr;  // the system being written

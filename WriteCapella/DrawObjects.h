@@ -34,7 +34,15 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
         r.byte_ahead(2, static_cast<uint8_t>(align));
         if (font_number > 0) [[likely]] {
           r.byte_ahead(3, static_cast<uint8_t>(font_number));
-          if (size < 254) [[likely]] {
+          // A text of one or two bytes (most chord names) apart, so that
+          // its length is tested once.
+          if (size - 1 < 2) [[likely]] {
+            r.byte_ahead(4, static_cast<uint8_t>(size));
+            r.skip(5);
+            r.raw(text);
+            return;
+          }
+          if (size < 254) {
             r.byte_ahead(4, static_cast<uint8_t>(size));
             r.skip(5);
             r.raw(text);

@@ -272,6 +272,14 @@ constexpr uint64_t kAnyLength = LengthTable::kLengths - 1;
 // drawing objects.
 constexpr uint32_t kDrawnHead = uint32_t{64} << 24;
 
+// The most note objects a voice writes with one test for room: every one
+// but the last of a run may be a plain note (eight bytes), and the last
+// one a plain note with drawing objects, which writes at most nine bytes
+// (its head, count and note, when its list has no object) before it asks
+// for room itself.
+constexpr int kRunOfObjects = 32;
+static_assert(8 * (kRunOfObjects - 1) + 9 <= Record::kMaxRoom, "a run of note objects fits the room asked for it");
+
 }  // namespace
 
 BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) {
@@ -299,6 +307,7 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   r.byte(1);
   r.byte(o->notes.pitch[0]);
   r.byte(o->notes.alteration[0]);
+  r.make_room<Record::kMaxRoom>();  // for the rest of a voice's run
   return true;
 }
 
@@ -373,17 +382,25 @@ void ScoreWriter::write_voice(const Voice* v) {
   r.byte(0);
   r.byte(0);
   r.uinteger(v->note_objects.count);
-  // The note objects follow through the same pointer, with room for one
-  // asked before each; the plain notes and the staff signs of one byte are
-  // written here, the others apart.
-  for_each_counted(v->note_objects, [&](const NoteObject* o) {
-    r.make_room<kNoteRoom>();
-    if (put_plain_note(r, o) || put_staff_sign(r, o)) [[likely]]
-      return;
-    r.suspend();
-    write_other_note_object(o);
-    r.resume(kNoteRoom);
-  });
+  // The note objects follow through the same pointer, in runs with room
+  // asked once before each: the room of a run of plain notes and staff
+  // signs, which take eight bytes at most.  A plain note with drawing
+  // objects asks for room before each text and again after its last bytes,
+  // and the objects written apart leave room as large, so that the objects
+  // after them in the run have it too.
+  const NoteObject* o = v->note_objects.head;
+  for (int left = v->note_objects.count; left > 0;) {
+    r.make_room<Record::kMaxRoom>();
+    int run = left < kRunOfObjects ? left : kRunOfObjects;
+    left -= run;
+    for (; run > 0; --run, o = o->next) {
+      if (put_plain_note(r, o) || put_staff_sign(r, o)) [[likely]]
+        continue;
+      r.suspend();
+      write_other_note_object(o);
+      r.resume(Record::kMaxRoom);
+    }
+  }
 }
 
 }  // namespace brevane

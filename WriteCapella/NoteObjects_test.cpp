@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -398,6 +399,75 @@ TEST(NoteObject, AVoiceLongerThanTheSinksBufferIsItsObjectsOneByOne) {
   ASSERT_GT(t.sink.size(), size_t{60000});
   // The voice's head: 'C', 10, 1, font 1, 0, 0, then the count.
   EXPECT_TRUE(t.sink.bytes() == std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes()));
+}
+
+// A sink whose buffer is followed by guard bytes, which no write may reach.
+class GuardedSink : public ByteSink {
+ public:
+  static constexpr size_t kBuffer = 2048;
+  static constexpr size_t kGuard = 64;
+  GuardedSink() {
+    std::memset(buf_ + kBuffer, 0xA5, kGuard);
+    begin_ = pos_ = buf_;
+    end_ = buf_ + kBuffer;
+  }
+  bool guard_intact() const {
+    for (size_t i = 0; i < kGuard; ++i)
+      if (static_cast<unsigned char>(buf_[kBuffer + i]) != 0xA5) return false;
+    return true;
+  }
+  std::string bytes() {
+    hand_on();
+    return done_;
+  }
+
+ protected:
+  void overflow(size_t) override { hand_on(); }
+  void write_through(const char* p, size_t n) override { done_.append(p, n); }
+
+ private:
+  void hand_on() {
+    EXPECT_TRUE(guard_intact());
+    done_.append(begin_, static_cast<size_t>(pos_ - begin_));
+    pos_ = begin_;
+  }
+  std::string done_;
+  char buf_[kBuffer + kGuard];
+};
+
+TEST(NoteObject, AVoiceAsksForRoomOncePerRunOfObjectsAndKeepsWithinIt) {
+  // Runs of plain notes that end in the largest object written without a
+  // test for room of its own (a plain note whose count says one drawing
+  // object and whose list has none: nine bytes), staff signs and rests,
+  // then long rows of plain notes and bar lines, at every place relative
+  // to the end of a small buffer.
+  Writer t;
+  Writer one;
+  for (Writer* w : {&t, &one}) {
+    w->w.write_font(Font::Times12);  // font 1, as after the score layout block
+    w->sink.take();
+  }
+  constexpr int kObjects = 3000;
+  for (int i = 0; i < kObjects; ++i) {
+    const bool mixed = i < kObjects / 2;
+    if (i % 97 == 96) {
+      t.score.add_rest(32);
+    } else if (mixed ? i % 53 == 52 : i % 41 == 40) {
+      t.score.add_bar_line(BarLine::Double);
+    } else {
+      t.score.add_chord(one_note(), static_cast<int16_t>(16 << (i % 3)), false);
+      if (mixed && i % 32 == 31) t.score.last_note_object()->draw_objects.count = 1;
+    }
+  }
+  GuardedSink guarded;
+  t.w.open(guarded);
+  t.w.write_voice(t.score.current_voice());
+  const std::string written = guarded.bytes();
+  EXPECT_TRUE(guarded.guard_intact());
+  one.w.write_unsigned(kObjects);
+  const Queue<NoteObject>& objects = t.score.current_voice()->note_objects;
+  for (const NoteObject* o = objects.head; o != nullptr; o = o->next) one.w.write_note_object(o);
+  EXPECT_TRUE(written == std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes()));
 }
 
 TEST(Rest, RestWithATextAndInATuplet) {

@@ -190,7 +190,7 @@ class Record {
     p_ += 2;
   }
   BREVANE_INLINE void integer(int16_t i, const char* what = "number") {
-    if (is_one_byte_integer(i)) {
+    if (is_one_byte_integer(i)) [[likely]] {
       byte(static_cast<uint8_t>(i));
       return;
     }
@@ -206,7 +206,7 @@ class Record {
     word(0);
   }
   BREVANE_INLINE void uinteger(int16_t i, const char* what = "count") {
-    if (i >= 0 && i < 254) {
+    if (i >= 0 && i < 254) [[likely]] {
       byte(static_cast<uint8_t>(i));
       return;
     }

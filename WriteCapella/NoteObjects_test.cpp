@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -12,6 +11,7 @@
 namespace brevane {
 namespace {
 
+using testing::GuardedSink;
 using testing::reason_of;
 using testing::Writer;
 
@@ -400,40 +400,6 @@ TEST(NoteObject, AVoiceLongerThanTheSinksBufferIsItsObjectsOneByOne) {
   // The voice's head: 'C', 10, 1, font 1, 0, 0, then the count.
   EXPECT_TRUE(t.sink.bytes() == std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes()));
 }
-
-// A sink whose buffer is followed by guard bytes, which no write may reach.
-class GuardedSink : public ByteSink {
- public:
-  static constexpr size_t kBuffer = 2048;
-  static constexpr size_t kGuard = 64;
-  GuardedSink() {
-    std::memset(buf_ + kBuffer, 0xA5, kGuard);
-    begin_ = pos_ = buf_;
-    end_ = buf_ + kBuffer;
-  }
-  bool guard_intact() const {
-    for (size_t i = 0; i < kGuard; ++i)
-      if (static_cast<unsigned char>(buf_[kBuffer + i]) != 0xA5) return false;
-    return true;
-  }
-  std::string bytes() {
-    hand_on();
-    return done_;
-  }
-
- protected:
-  void overflow(size_t) override { hand_on(); }
-  void write_through(const char* p, size_t n) override { done_.append(p, n); }
-
- private:
-  void hand_on() {
-    EXPECT_TRUE(guard_intact());
-    done_.append(begin_, static_cast<size_t>(pos_ - begin_));
-    pos_ = begin_;
-  }
-  std::string done_;
-  char buf_[kBuffer + kGuard];
-};
 
 TEST(NoteObject, AVoiceAsksForRoomOncePerRunOfObjectsAndKeepsWithinIt) {
   // Runs of plain notes that end in the largest object written without a

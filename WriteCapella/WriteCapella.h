@@ -150,9 +150,10 @@ class ScoreWriter {
   // bytes.
   bool put_staff_sign(Record& r, const NoteObject* o);
 
-  // The most bytes a text takes: head, position and alignment (15), a font
-  // met before (1), the text.  A font's first use is written apart.
-  static constexpr size_t kTextRoom = 15 + 1 + kMaxStringLength + 3;
+  // The most bytes a text takes: head (8), position (two integers of five
+  // bytes at most: 32767 takes five) and alignment (1), a font met before
+  // (1), the text.  A font's first use is written apart.
+  static constexpr size_t kTextRoom = 8 + 10 + 1 + 1 + kMaxStringLength + 3;
   // write_text into a record that has room for it, and write_draw_objects
   // for a count of 0 to 255 into one that has room for the count and the
   // bytes after the objects (DrawObjects.h), which it leaves room for: the

@@ -212,10 +212,22 @@ void ScoreWriter::place(ConversionError& e, const void* node) const {
   if (const SourcePlace* p = system_->place_of(node)) e.set_position(p->line, p->column);
 }
 
+namespace {
+
+// The most bytes the heads of a system and of a staff take, every value in
+// its longest form (an integer of five bytes, a count of three): 'S', the
+// bars added, three bytes, the tempo, three bytes and the count of staves;
+// 'V', the meter, the layout, the distance above, three bytes and the count
+// of voices.
+constexpr size_t kSystemHeadRoom = 1 + 5 + 3 + 3 + 3 + 3;
+constexpr size_t kStaffHeadRoom = 1 + 2 + 1 + 5 + 3 + 5;
+
+}  // namespace
+
 void ScoreWriter::write_system(const System* s) {
   system_ = s;
   {
-    Record r(*out_, 16);
+    Record r(*out_, kSystemHeadRoom);
     r.byte(83);  // 'S'
     r.integer(s->added_bar_count);
     r.byte(s->bar_count_reset ? 1 : 0);
@@ -236,7 +248,7 @@ void ScoreWriter::write_staff(const Staff* s) {
   if (layout_system_[layout] == system_number_) fail("two staves of one system take staff layout " + std::to_string(layout));
   layout_system_[layout] = system_number_;
   try {
-    Record r(*out_, 16);
+    Record r(*out_, kStaffHeadRoom);
     r.byte(86);  // 'V'
     put_meter(r, s->meter_numerator, s->meter_denominator, s->alla_breve);
     r.byte(layout);

@@ -334,13 +334,16 @@ class NodePool {
   }
   // The first block, where there is one, is handed out again at once, so
   // that the first make() after a reset takes no new block.  A pool that
-  // handed out no node since its last reset (or ever) is left as it is.
+  // handed out no node since its last reset (or ever) is left as it is; one
+  // that is still in its first block, as most are, keeps its end.
   void reset() {
     if (next_ == first_) return;
     destroy_all();
-    used_blocks_ = 1;
+    if (used_blocks_ > 1) [[unlikely]] {
+      used_blocks_ = 1;
+      end_ = first_ + kBlock;
+    }
     next_ = first_;
-    end_ = first_ + kBlock;
   }
   // The nodes handed out since the pool began, resets included.
   size_t size() const { return count_; }

@@ -179,6 +179,7 @@ void ScoreWriter::write_trill_line(int16_t span) {
 
 void ScoreWriter::write_draw_objects(const NoteObject* o) {
   if (o->draw_objects.count < 0) fail_negative(o->draw_objects.count, "number of drawing objects");
+  if (o->draw_objects.count > 255) fail_draw_object_count(o);
   Record r(*out_, kTextRoom);
   put_draw_objects(r, o);
 }

@@ -26,14 +26,22 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
   // value encodings one by one, over what was stored ahead.
   const int16_t font_number = fonts_.number(font);
   const size_t size = text.size();
-  if (is_one_byte_integer(dx)) {
+  if (is_one_byte_integer(dx)) [[likely]] {
     r.byte_ahead(0, static_cast<uint8_t>(dx));
-    if (is_one_byte_integer(dy)) {
+    if (is_one_byte_integer(dy)) [[likely]] {
       r.byte_ahead(1, static_cast<uint8_t>(dy));
-      if (static_cast<uint16_t>(align) <= 255) {
+      if (static_cast<uint16_t>(align) <= 255) [[likely]] {
         r.byte_ahead(2, static_cast<uint8_t>(align));
-        if (font_number > 0) {
+        if (font_number > 0) [[likely]] {
           r.byte_ahead(3, static_cast<uint8_t>(font_number));
+          // A text of one or two bytes (most chord names) apart, so that
+          // its length is tested once.
+          if (size - 1 < 2) [[likely]] {
+            r.byte_ahead(4, static_cast<uint8_t>(size));
+            r.skip(5);
+            r.raw(text);
+            return;
+          }
           if (size < 254) {
             r.byte_ahead(4, static_cast<uint8_t>(size));
             r.skip(5);
@@ -51,9 +59,7 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
 }
 
 BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, const NoteObject* o) {
-  const int16_t count = o->draw_objects.count;
-  if (count > 255) fail_draw_object_count(o);
-  r.byte(static_cast<uint8_t>(count));  // not negative: the callers have seen to that
+  r.byte(static_cast<uint8_t>(o->draw_objects.count));  // 0 to 255: the callers have seen to that
   // The texts, most of the objects, go through the record, with room for
   // one and the four bytes after the objects asked before each; the other
   // kinds write their own.

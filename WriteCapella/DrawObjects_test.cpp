@@ -9,6 +9,7 @@
 namespace brevane {
 namespace {
 
+using testing::GuardedSink;
 using testing::norm;
 using testing::reason_of;
 using testing::Writer;
@@ -294,6 +295,29 @@ TEST(TextRecord, ATextOfEveryLengthIsItsBytesCutAt255) {
     EXPECT_TRUE(t.sink.bytes() == std::string("\x03\0\0\0\x3E\0\0\xE0\x02\x03\x01\x01", 12) + length +
                                       text.substr(0, kept))
         << "length " << n;
+  }
+}
+
+TEST(TextRecord, TheLargestTextKeepsWithinTheRoomItAsksFor) {
+  // A text of 255 bytes at the largest offset (two integers of five bytes)
+  // in a font met before takes 278 bytes; written where the sink's buffer
+  // has just fewer than that left, it goes on in the next one, and no byte
+  // lands beyond the buffer.
+  const std::string text(255, 'x');
+  Writer expected;
+  expected.w.number_head_fonts();
+  expected.w.write_text(text, Font::Times12, 0, 32767, 32767);
+  ASSERT_EQ(expected.sink.size(), 278u);
+  for (size_t left = 270; left <= 280; ++left) {
+    GuardedSink guarded;
+    ScoreWriter w;
+    w.open(guarded);
+    w.number_head_fonts();
+    const std::string before(GuardedSink::kBuffer - left, '\x11');
+    guarded.write(before);
+    w.write_text(text, Font::Times12, 0, 32767, 32767);
+    EXPECT_TRUE(guarded.bytes() == before + std::string(expected.sink.bytes())) << left;
+    EXPECT_TRUE(guarded.guard_intact()) << left;
   }
 }
 

@@ -154,7 +154,7 @@ class Record {
   BREVANE_INLINE void raw(std::string_view s) {
     const size_t n = s.size();
     const char* from = s.data();
-    if (n - 1 < 2) {  // 1 or 2 bytes: the first one and the last one
+    if (n - 1 < 2) [[likely]] {  // 1 or 2 bytes: the first one and the last one
       p_[0] = from[0];
       p_[n - 1] = from[n - 1];
     } else if (n == 3) {
@@ -190,7 +190,7 @@ class Record {
     p_ += 2;
   }
   BREVANE_INLINE void integer(int16_t i, const char* what = "number") {
-    if (is_one_byte_integer(i)) {
+    if (is_one_byte_integer(i)) [[likely]] {
       byte(static_cast<uint8_t>(i));
       return;
     }
@@ -206,7 +206,7 @@ class Record {
     word(0);
   }
   BREVANE_INLINE void uinteger(int16_t i, const char* what = "count") {
-    if (i >= 0 && i < 254) {
+    if (i >= 0 && i < 254) [[likely]] {
       byte(static_cast<uint8_t>(i));
       return;
     }

@@ -257,12 +257,13 @@ BREVANE_INLINE uint64_t run_at(const NoteObject* o, size_t offset) {
   return run;
 }
 
-// The first run as a plain note has it: a chord of one note, no tuplet, no
-// grace, and a drawing-object count of 0; any count that is not negative
-// (its low fifteen bits) is a plain note's too.
+// The first run as a plain note without drawing objects has it: a chord of
+// one note, no tuplet, no grace, and a drawing-object count of 0.  The
+// count is the run's lowest bits: a plain note with up to 255 drawing
+// objects, the most a note of the file has, differs from it in no other.
 constexpr uint64_t kPlainFirstRun = uint64_t{number_of(NoteObjectKind::Chord)} << 8 * (offsetof(NoteObject, kind) - kFirstRun) |
                                     uint64_t{1} << 8 * (offsetof(NoteObject, notes) - kFirstRun);
-constexpr uint64_t kAnyDrawCount = 0x7FFF;
+constexpr uint64_t kMostDrawObjects = 255;
 // The second run of a plain note is its length, below 1024, and nothing
 // else.
 constexpr uint64_t kAnyLength = LengthTable::kLengths - 1;
@@ -271,29 +272,42 @@ constexpr uint64_t kAnyLength = LengthTable::kLengths - 1;
 // drawing objects.
 constexpr uint32_t kDrawnHead = uint32_t{64} << 24;
 
+// The most note objects a voice writes with one test for room: every one
+// but the last of a run may be a plain note (eight bytes), and the last
+// one a plain note with drawing objects, which writes at most nine bytes
+// (its head, count and note, when its list has no object) before it asks
+// for room itself.
+constexpr int kRunOfObjects = 32;
+static_assert(8 * (kRunOfObjects - 1) + 9 <= Record::kMaxRoom, "a run of note objects fits the room asked for it");
+
 }  // namespace
 
 BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) {
-  // Every bit of the two runs that differs from a plain note's, and the
-  // syllables' pointer, in one word.
+  // Every bit of the two runs that differs from a plain note's without
+  // drawing objects, and the syllables' pointer, in one word: the common
+  // note is written as soon as it is 0.
   const uint64_t first = run_at(o, kFirstRun);
-  const uint64_t differs = ((first ^ kPlainFirstRun) & ~kAnyDrawCount) | (run_at(o, kSecondRun) & ~kAnyLength) |
+  const uint64_t differs = (first ^ kPlainFirstRun) | (run_at(o, kSecondRun) & ~kAnyLength) |
                            reinterpret_cast<uintptr_t>(o->syllables);
-  if (differs != 0) return false;
-  const uint64_t note = kLengthTable.plain_note[o->length];
-  if (static_cast<uint16_t>(first) == 0) [[likely]] {
-    r.eight_bytes(note);
+  if (differs == 0) [[likely]] {
+    r.eight_bytes(kLengthTable.plain_note[o->length]);
     r.byte_before(2, o->notes.pitch[0]);
     r.byte_before(1, o->notes.alteration[0]);
     return true;
   }
-  // Its drawing objects between its head and its note.
-  r.four_bytes(static_cast<uint32_t>(note) | kDrawnHead);
+  // A plain note with drawing objects differs in their count alone, in the
+  // word's low bits, below those of the other fields it holds (the length's
+  // from 1024 up, the pointer's).  One with more than the file holds on a
+  // note fails on the path of every note object; the others have their
+  // objects between their head and their note.
+  if (differs > kMostDrawObjects) return false;
+  r.four_bytes(static_cast<uint32_t>(kLengthTable.plain_note[o->length]) | kDrawnHead);
   put_draw_objects(r, o);  // room for four bytes more
   r.byte(0);
   r.byte(1);
   r.byte(o->notes.pitch[0]);
   r.byte(o->notes.alteration[0]);
+  r.make_room<Record::kMaxRoom>();  // for the rest of a voice's run
   return true;
 }
 
@@ -368,17 +382,25 @@ void ScoreWriter::write_voice(const Voice* v) {
   r.byte(0);
   r.byte(0);
   r.uinteger(v->note_objects.count);
-  // The note objects follow through the same pointer, with room for one
-  // asked before each; the plain notes and the staff signs of one byte are
-  // written here, the others apart.
-  for_each_counted(v->note_objects, [&](const NoteObject* o) {
-    r.make_room<kNoteRoom>();
-    if (put_plain_note(r, o) || put_staff_sign(r, o)) [[likely]]
-      return;
-    r.suspend();
-    write_other_note_object(o);
-    r.resume(kNoteRoom);
-  });
+  // The note objects follow through the same pointer, in runs with room
+  // asked once before each: the room of a run of plain notes and staff
+  // signs, which take eight bytes at most.  A plain note with drawing
+  // objects asks for room before each text and again after its last bytes,
+  // and the objects written apart leave room as large, so that the objects
+  // after them in the run have it too.
+  const NoteObject* o = v->note_objects.head;
+  for (int left = v->note_objects.count; left > 0;) {
+    r.make_room<Record::kMaxRoom>();
+    int run = left < kRunOfObjects ? left : kRunOfObjects;
+    left -= run;
+    for (; run > 0; --run, o = o->next) {
+      if (put_plain_note(r, o) || put_staff_sign(r, o)) [[likely]]
+        continue;
+      r.suspend();
+      write_other_note_object(o);
+      r.resume(Record::kMaxRoom);
+    }
+  }
 }
 
 }  // namespace brevane

@@ -11,6 +11,7 @@
 namespace brevane {
 namespace {
 
+using testing::GuardedSink;
 using testing::reason_of;
 using testing::Writer;
 
@@ -284,6 +285,46 @@ TEST(Chord, APlainNoteHasItsDrawingObjectsBetweenItsHeadAndItsNote) {
   }
 }
 
+TEST(Chord, ANoteWithDrawingObjectsAndALengthOrCountBeyondThePlainOnesFails) {
+  // A note with a text and a length of 1024 or more, and one whose count
+  // says more than 255 objects: they fail as every note object does, after
+  // its dots byte and after its head, alone and as a voice's objects.
+  struct Case {
+    int16_t length;
+    int16_t count;  // the count as it stands, where not the list's
+    const char* reason;
+    const char* hex;
+  } cases[] = {
+      {1024, 0, "duration 1024 is too long for a note", "01 00 00"},
+      {1536, 0, "duration 1536 is too long for a note", "01 00 01"},
+      {64, 256, "more than 255 drawing objects on one note", "01 00 00 42"},
+      {64, 1024, "more than 255 drawing objects on one note", "01 00 00 42"},
+      {64, 32767, "more than 255 drawing objects on one note", "01 00 00 42"},
+  };
+  for (const Case& c : cases) {
+    for (bool in_voice : {false, true}) {
+      Writer t;
+      DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
+      text.text = "Hi";
+      text.font = Font::Times12;
+      t.score.add_chord(one_note(), c.length, false);
+      NoteObject* o = t.score.last_note_object();
+      t.score.attach_pending_draw_objects(o);
+      if (c.count != 0) o->draw_objects.count = c.count;
+      t.w.write_font(Font::Times12);  // font 1, as after the score layout block
+      t.sink.take();
+      const std::string reason = reason_of([&] {
+        if (in_voice)
+          t.w.write_voice(t.score.current_voice());
+        else
+          t.w.write_note_object(o);
+      });
+      EXPECT_EQ(reason, c.reason) << c.hex << in_voice;
+      EXPECT_EQ(t.bytes(), (in_voice ? "43 0A 01 01 00 00 01 " : "") + std::string(c.hex)) << c.hex << in_voice;
+    }
+  }
+}
+
 TEST(NoteObject, AFailingDrawingObjectLeavesTheBytesBeforeIt) {
   // A plain note, a note in a tuplet and a rest, each with a slur and a
   // bracket whose number does not fit its byte: everything up to that byte
@@ -358,6 +399,41 @@ TEST(NoteObject, AVoiceLongerThanTheSinksBufferIsItsObjectsOneByOne) {
   ASSERT_GT(t.sink.size(), size_t{60000});
   // The voice's head: 'C', 10, 1, font 1, 0, 0, then the count.
   EXPECT_TRUE(t.sink.bytes() == std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes()));
+}
+
+TEST(NoteObject, AVoiceAsksForRoomOncePerRunOfObjectsAndKeepsWithinIt) {
+  // Runs of plain notes that end in the largest object written without a
+  // test for room of its own (a plain note whose count says one drawing
+  // object and whose list has none: nine bytes), staff signs and rests,
+  // then long rows of plain notes and bar lines, at every place relative
+  // to the end of a small buffer.
+  Writer t;
+  Writer one;
+  for (Writer* w : {&t, &one}) {
+    w->w.write_font(Font::Times12);  // font 1, as after the score layout block
+    w->sink.take();
+  }
+  constexpr int kObjects = 3000;
+  for (int i = 0; i < kObjects; ++i) {
+    const bool mixed = i < kObjects / 2;
+    if (i % 97 == 96) {
+      t.score.add_rest(32);
+    } else if (mixed ? i % 53 == 52 : i % 41 == 40) {
+      t.score.add_bar_line(BarLine::Double);
+    } else {
+      t.score.add_chord(one_note(), static_cast<int16_t>(16 << (i % 3)), false);
+      if (mixed && i % 32 == 31) t.score.last_note_object()->draw_objects.count = 1;
+    }
+  }
+  GuardedSink guarded;
+  t.w.open(guarded);
+  t.w.write_voice(t.score.current_voice());
+  const std::string written = guarded.bytes();
+  EXPECT_TRUE(guarded.guard_intact());
+  one.w.write_unsigned(kObjects);
+  const Queue<NoteObject>& objects = t.score.current_voice()->note_objects;
+  for (const NoteObject* o = objects.head; o != nullptr; o = o->next) one.w.write_note_object(o);
+  EXPECT_TRUE(written == std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes()));
 }
 
 TEST(Rest, RestWithATextAndInATuplet) {

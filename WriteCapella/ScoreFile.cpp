@@ -38,8 +38,15 @@ int ScoreWriter::LayoutSet::highest() const {
 
 void ScoreWriter::note_layouts(const Score& score) {
   for_each_counted(score.systems, [this](const System* s) {
-    for_each_counted(s->staves, [this](const Staff* t) { layouts_taken_.add(t->layout); });
+    for_each_counted(s->staves, [this](const Staff* t) { layouts_noted_.add(t->layout); });
   });
+}
+
+int ScoreWriter::highest_layout_taken() const {
+  const int noted = layouts_noted_.highest();
+  for (int i = 255; i > noted; --i)
+    if (layout_system_[i] != 0) return i;
+  return noted;
 }
 
 namespace {
@@ -56,7 +63,7 @@ void ScoreWriter::write_head(const Score& score) {
   // a bracket beyond the layouts: such a score is never written.
   const int16_t layouts = layout_count(score);
   checked_int16(score.brackets.size(), "number of brackets");
-  if (const int taken = layouts_taken_.highest(); taken >= layouts)
+  if (const int taken = highest_layout_taken(); taken >= layouts)
     fail("a staff takes staff layout " + std::to_string(taken) + " of a score with " + std::to_string(layouts) +
          " staff layouts");
   for (const StaffBracket& b : score.brackets)
@@ -205,10 +212,22 @@ void ScoreWriter::place(ConversionError& e, const void* node) const {
   if (const SourcePlace* p = system_->place_of(node)) e.set_position(p->line, p->column);
 }
 
+namespace {
+
+// The most bytes the heads of a system and of a staff take, every value in
+// its longest form (an integer of five bytes, a count of three): 'S', the
+// bars added, three bytes, the tempo, three bytes and the count of staves;
+// 'V', the meter, the layout, the distance above, three bytes and the count
+// of voices.
+constexpr size_t kSystemHeadRoom = 1 + 5 + 3 + 3 + 3 + 3;
+constexpr size_t kStaffHeadRoom = 1 + 2 + 1 + 5 + 3 + 5;
+
+}  // namespace
+
 void ScoreWriter::write_system(const System* s) {
   system_ = s;
   {
-    Record r(*out_, 16);
+    Record r(*out_, kSystemHeadRoom);
     r.byte(83);  // 'S'
     r.integer(s->added_bar_count);
     r.byte(s->bar_count_reset ? 1 : 0);
@@ -228,9 +247,8 @@ void ScoreWriter::write_staff(const Staff* s) {
   const uint8_t layout = s->layout;
   if (layout_system_[layout] == system_number_) fail("two staves of one system take staff layout " + std::to_string(layout));
   layout_system_[layout] = system_number_;
-  layouts_taken_.add(layout);
   try {
-    Record r(*out_, 16);
+    Record r(*out_, kStaffHeadRoom);
     r.byte(86);  // 'V'
     put_meter(r, s->meter_numerator, s->meter_denominator, s->alla_breve);
     r.byte(layout);

@@ -275,6 +275,38 @@ void add_staves(ScoreData& s, std::initializer_list<int> layouts) {
   }
 }
 
+TEST(ScoreFile, TheLargestSystemHeadKeepsWithinTheRoomItAsksFor) {
+  // A system head with every value in its longest form (a bar count of
+  // 32767 added: five bytes; a tempo and a count of staves of three) takes
+  // 18 bytes; written where the sink's buffer has about that left, it goes
+  // on in the next one, and no byte lands beyond the buffer.
+  ScoreData s;
+  s.add_system();
+  s.current_system()->added_bar_count = 32767;
+  s.current_system()->tempo = 300;
+  for (int layout = 0; layout < 254; ++layout) {
+    s.add_staff(12);
+    s.current_staff()->meter_numerator = 4;
+    s.current_staff()->meter_denominator = 4;
+    s.current_staff()->layout = static_cast<uint8_t>(layout);
+  }
+  Writer expected;
+  expected.w.number_head_fonts();
+  expected.w.write_system(s.current_system());
+  ASSERT_EQ(testing::hex(expected.sink.bytes().substr(0, 18)), "53 7F FF 7F 00 00 00 FF 02 FE 2C 01 00 00 12 FE FE 00");
+  for (size_t left = 12; left <= 20; ++left) {
+    testing::GuardedSink guarded;
+    ScoreWriter w;
+    w.open(guarded);
+    w.number_head_fonts();
+    const std::string before(testing::GuardedSink::kBuffer - left, '\x11');
+    guarded.write(before);
+    w.write_system(s.current_system());
+    EXPECT_TRUE(guarded.bytes() == before + std::string(expected.sink.bytes())) << left;
+    EXPECT_TRUE(guarded.guard_intact()) << left;
+  }
+}
+
 // The head of `score` alone, as a fresh writer writes it.
 std::string head_of(const Score& score) {
   Writer h;
@@ -324,6 +356,11 @@ TEST(ScoreFile, AStaffOnALayoutTheHeadLacksFailsBeforeTheHead) {
   s.score_parts().staff_layouts = {{"x", "y"}};
   EXPECT_EQ(reason_of([&] { written_head_last(s.tree()); }),
             "a staff takes staff layout 1 of a score with 1 staff layouts");
+  ScoreData u;
+  add_staves(u, {0, 255});
+  u.score_parts().staff_layouts = {{"x", "y"}, {"x", "y"}};
+  EXPECT_EQ(reason_of([&] { written_head_last(u.tree()); }),
+            "a staff takes staff layout 255 of a score with 2 staff layouts");
 }
 
 TEST(ScoreFile, BracketsLieWithinTheLayouts) {

@@ -150,13 +150,14 @@ class ScoreWriter {
   // bytes.
   bool put_staff_sign(Record& r, const NoteObject* o);
 
-  // The most bytes a text takes: head, position and alignment (15), a font
-  // met before (1), the text.  A font's first use is written apart.
-  static constexpr size_t kTextRoom = 15 + 1 + kMaxStringLength + 3;
+  // The most bytes a text takes: head (8), position (two integers of five
+  // bytes at most: 32767 takes five) and alignment (1), a font met before
+  // (1), the text.  A font's first use is written apart.
+  static constexpr size_t kTextRoom = 8 + 10 + 1 + 1 + kMaxStringLength + 3;
   // write_text into a record that has room for it, and write_draw_objects
-  // for a count that is not negative into one that has room for the count and the bytes
-  // after the objects (DrawObjects.h), which it leaves room for: the last
-  // four of a plain note.  A text that defines its font has room for
+  // for a count of 0 to 255 into one that has room for the count and the
+  // bytes after the objects (DrawObjects.h), which it leaves room for: the
+  // last four of a plain note.  A text that defines its font has room for
   // kTextRoom after the font's record, so that its text leaves more than
   // that.
   static constexpr size_t kAfterDrawObjects = 4;
@@ -203,6 +204,9 @@ class ScoreWriter {
   };
   // The layouts taken by the staves of `score`, before its head is written.
   void note_layouts(const Score& score);
+  // The highest layout index a staff written or noted so far takes; -1 when
+  // none has.
+  int highest_layout_taken() const;
   // Gives a failure at `node`, a staff or note object of the system being
   // written, the place in the input the reader noted for it, if any.
   void place(ConversionError& e, const void* node) const;
@@ -210,11 +214,12 @@ class ScoreWriter {
   FontTable fonts_;
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
-  LayoutSet layouts_taken_;   // by every staff written (or noted) so far
+  LayoutSet layouts_noted_;   // by every staff noted before the head (note_layouts)
   // For each layout index, the number of the last system (from 1, in the
   // order written) a staff of which took it; 0 while none has.  Two staves
   // of one system must not take the same layout (a reader puts one over the
-  // other).
+  // other).  The layouts with a number are those the staves written so far
+  // take.
   uint32_t layout_system_[256] = {};
   uint32_t system_number_ = 0;  // of the system being written
   const System* system_ = nullptr;  // the system being written

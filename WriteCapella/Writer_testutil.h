@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,44 @@ std::string reason_of(F f) {
   }
   return "(no failure)";
 }
+
+// A sink whose small buffer is followed by guard bytes, which no write may
+// reach: a record larger than the room it asked for shows in them.
+class GuardedSink : public ByteSink {
+ public:
+  static constexpr size_t kBuffer = 2048;
+  static constexpr size_t kGuard = 64;
+  GuardedSink() {
+    std::memset(buf_ + kBuffer, 0xA5, kGuard);
+    begin_ = pos_ = buf_;
+    end_ = buf_ + kBuffer;
+  }
+  // No byte was ever stored beyond the buffer.
+  bool guard_intact() const { return intact_ && guard_unchanged(); }
+  std::string bytes() {
+    hand_on();
+    return done_;
+  }
+
+ protected:
+  void overflow(size_t) override { hand_on(); }
+  void write_through(const char* p, size_t n) override { done_.append(p, n); }
+
+ private:
+  bool guard_unchanged() const {
+    for (size_t i = 0; i < kGuard; ++i)
+      if (static_cast<unsigned char>(buf_[kBuffer + i]) != 0xA5) return false;
+    return true;
+  }
+  void hand_on() {
+    intact_ = intact_ && guard_unchanged();
+    done_.append(begin_, static_cast<size_t>(pos_ - begin_));
+    pos_ = begin_;
+  }
+  std::string done_;
+  bool intact_ = true;
+  char buf_[kBuffer + kGuard];
+};
 
 // A score, a writer and the memory sink it writes to.
 struct Writer {

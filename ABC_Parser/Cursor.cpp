@@ -43,7 +43,7 @@ void Cursor::open(ByteSource& source, ByteSink* echo, Warnings* warnings) {
   echo_ = echo;
   warnings_ = warnings;
   lone_crs_ = 0;
-  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlock);  // only the bytes read are ever looked at
+  if (!block_) block_.reset(new char[kBlock]);  // not zeroed: only the bytes read are ever looked at
   block_pos_ = block_len_ = 0;
   exhausted_ = false;
 }

@@ -167,7 +167,7 @@ void InputText::open(ByteSource& raw) {
   // nothing more is to be learnt, but a copy still needs every byte.
   Utf8Check check;
   bool valid = true;
-  const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlock);  // only the bytes read are looked at
+  const std::unique_ptr<char[]> block(new char[kBlock]);  // not zeroed: only the bytes read are looked at
   for (;;) {
     size_t n = read(block.get(), kBlock);
     if (n == 0) break;

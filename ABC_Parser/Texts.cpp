@@ -409,30 +409,32 @@ void TextReading::annotation(DrawObject& text) {
       text.dx = 80;
       text.dy = kBesideBaseline;
       break;
-    case '@': {
-      // "@x,y text": x points to the right of the note, y up from the
-      // staff's middle line.
-      size_t i = 1;
-      double xy[2] = {0, 0};
-      for (int k = 0; k < 2; ++k) {
-        const size_t from = i;
-        if (i < text.text.size() && (text.text[i] == '-' || text.text[i] == '+')) ++i;
-        while (i < text.text.size() && ((text.text[i] >= '0' && text.text[i] <= '9') || text.text[i] == '.')) ++i;
-        xy[k] = std::atof(text.text.substr(from, i - from).c_str());
-        if (k == 0 && i < text.text.size() && text.text[i] == ',') ++i;
-      }
-      while (i < text.text.size() && text.text[i] == ' ') ++i;
-      text.text.erase(0, i);
-      text.place = TextPlace::Offset;
-      text.align = 0;
-      text.dx = clamp16(points_to_units(xy[0]));
-      text.dy = clamp16(64 - points_to_units(xy[1]));
-      return;
-    }
+    case '@':
+      return offset_annotation(text);
     default:
       return;  // a chord symbol, where it is
   }
   text.text.erase(0, 1);
+}
+
+void TextReading::offset_annotation(DrawObject& text) {
+  // "@x,y text": x points to the right of the note, y up from the
+  // staff's middle line.
+  size_t i = 1;
+  double xy[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const size_t from = i;
+    if (i < text.text.size() && (text.text[i] == '-' || text.text[i] == '+')) ++i;
+    while (i < text.text.size() && ((text.text[i] >= '0' && text.text[i] <= '9') || text.text[i] == '.')) ++i;
+    xy[k] = std::atof(text.text.substr(from, i - from).c_str());
+    if (k == 0 && i < text.text.size() && text.text[i] == ',') ++i;
+  }
+    while (i < text.text.size() && text.text[i] == ' ') ++i;
+    text.text.erase(0, i);
+    text.place = TextPlace::Offset;
+    text.align = 0;
+    text.dx = clamp16(points_to_units(xy[0]));
+    text.dy = clamp16(64 - points_to_units(xy[1]));
 }
 
 DrawObject& TextReading::new_text(NoteObject* note) {

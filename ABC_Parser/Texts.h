@@ -114,6 +114,9 @@ class TextReading {
   void stack_rows(NoteObject& note);
 
  private:
+  // An annotation "@x,y text", at an offset of its own: out of line, as
+  // few are.
+  [[gnu::noinline]] void offset_annotation(DrawObject& text);
   // A text waiting for its note.
   struct Waiting {
     std::string text;

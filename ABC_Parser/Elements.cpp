@@ -66,6 +66,7 @@ bool AbcReader::read_decorated_chord_or_rest(int16_t& length, bool& is_rest, int
     d.align = 1;
     d.dx = 20;
     d.dy = -150;
+    if constexpr (kLayer) layer_->sign();
     c.advance();
   }
 

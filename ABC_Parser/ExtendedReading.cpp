@@ -26,13 +26,24 @@ void ExtendedReading::tune_ended() {
   // count again.
   TuneVoiceList& voices = voices_.finished_voices();
   voices_.pour_into_systems();
+  // Texts put on notes now may join others there.
+  size_t objects = r_.score.draw_object_count();
   texts_.tune_ended(voices);
+  const bool texts_put = r_.score.draw_object_count() != objects;
   for (TuneVoice& v : voices) endings_.resolve_endings(v);
+  objects = r_.score.draw_object_count();
   texts_.put_words(voices);
+  if (texts_put || r_.score.draw_object_count() != objects) marks_.texts_put_on_notes();
+  // Where no note holds a mark or two texts but for those the texts room
+  // gave texts beside others, those are the notes whose rows are laid out,
+  // and the pass, walking a voice with words, gathers none.
   crowded_.clear();
+  const bool walks_notes = marks_.walks_notes();
+  if (!walks_notes) crowded_.swap(texts_joined_);
+  texts_joined_.clear();
   const std::vector<const NoteObject*>* after_bars = nullptr;  // sorted once, where a voice has words
   for (TuneVoice& v : voices) {
-    marks_.resolve_marks(v, &crowded_);
+    marks_.resolve_marks(v, walks_notes ? &crowded_ : nullptr);
     for (const std::vector<VoiceLine>& overlay : v.overlay_lines) {
       TuneVoice beside;
       for (const VoiceLine& line : overlay)
@@ -43,7 +54,7 @@ void ExtendedReading::tune_ended() {
     if (after_bars == nullptr) after_bars = &marks_.notes_after_bars();
     lyrics_.put_lyrics(v, *after_bars);
   }
-  marks_.tune_ended();
+  marks_.tune_ended(r_.score.pending_draw_objects());
   texts_.lay_out(crowded_);
   if (systems_before_tune_ > 0) r_.score.restart_bar_count_at_next_system();
   voices_.make_systems();
@@ -53,7 +64,20 @@ void ExtendedReading::tune_ended() {
 void ExtendedReading::file_ended() { texts_.file_ended(); }
 
 void ExtendedReading::note_appended_to_rooms(NoteObject& note) {
-  if (texts_.waits_for_note()) texts_.note_appended(note);
+  if (texts_.waits_for_note()) {
+    texts_.note_appended(note);
+    // The texts it puts on the note may join others there (a tune's title
+    // block on its first note, in most tunes): the note's rows are laid out
+    // even where the marks' pass passes the tune over.  That pass leaves the
+    // rows of an overlay's notes as they are, and walks a tune that gives
+    // one such texts.
+    if (r_.score.pending_draw_objects().count >= 2) {
+      if (voices_.in_overlay())
+        marks_.texts_put_on_notes();
+      else
+        texts_joined_.push_back(&note);
+    }
+  }
   marks_.note_appended(note);
   listen_for_notes();
 }

@@ -54,7 +54,9 @@ class ExtendedReading final : public ReadingEvents {
   void text_ending() override { endings_.text_ending(); }
   void annotation(DrawObject& text) override {
     if (!endings_.label(text)) texts_.annotation(text);
+    marks_.text_made(r_.score.pending_draw_objects());
   }
+  void sign() override { marks_.text_made(r_.score.pending_draw_objects()); }
   bool element() override {
     if (voices_.element() || rests_.element() || marks_.element(r_.cursor)) return true;
     if (!marks_.grace_slash(r_.cursor, r_.carried.in_grace_group)) return false;
@@ -92,6 +94,7 @@ class ExtendedReading final : public ReadingEvents {
   LyricReading lyrics_;
   int systems_before_tune_ = 0;  // the score's systems when the tune began
   std::vector<NoteObject*> crowded_;  // the tune's notes with two texts or more
+  std::vector<NoteObject*> texts_joined_;  // the notes given the texts room's texts beside others
 };
 
 }  // namespace brevane

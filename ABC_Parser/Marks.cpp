@@ -79,6 +79,7 @@ DecorationMark decoration_mark(std::string_view name) {
 void MarkReading::decoration(std::string_view name) {
   const DecorationMark m = decoration_mark(name);
   using K = DecorationMark::Kind;
+  if (m.kind != K::None) walk_notes_ = true;
   switch (m.kind) {
     case K::None:
       return;
@@ -207,7 +208,18 @@ void MarkReading::slash(NoteObject& note) {
   }
 }
 
-void MarkReading::tie() { score_.add_draw_object(DrawObjectKind::TieMark); }
+void MarkReading::text_joined(const Queue<DrawObject>& pending) {
+  // A slur, a tuplet's bracket or an ending beside one text makes no rows.
+  int texts = 0;
+  for (const DrawObject* d = pending.head; d != nullptr; d = d->next)
+    if (d->kind == DrawObjectKind::SimpleText) ++texts;
+  if (texts >= 2) walk_notes_ = true;
+}
+
+void MarkReading::tie() {
+  walk_notes_ = true;
+  score_.add_draw_object(DrawObjectKind::TieMark);
+}
 
 // A bar line has no drawing object of its own: it marks the next note
 // appended, in whatever voice or tune (as a drawing object waiting for it
@@ -222,6 +234,7 @@ const std::vector<const NoteObject*>& MarkReading::notes_after_bars() {
 }
 
 void MarkReading::resolve_marks(TuneVoice& v, std::vector<NoteObject*>* crowded) {
+  if (!walk_notes_ && !v.has_verses) return;
   NoteObject* tie_from = nullptr;  // the chord a tie waits on
   bool tie_after_group = false;    // a tie from a long note written as tied parts leaves from its last
   OpenSpan wedge, trill;

@@ -50,6 +50,17 @@ class MarkReading {
   bool element(Cursor& cursor);
   void tie();
   void bar_line();
+  // A text just made for the next note, `pending` the objects waiting for it
+  // (the text among them): where another text waits, the note will hold
+  // two.  And texts put on notes that may hold others.
+  void text_made(const Queue<DrawObject>& pending) {
+    if (pending.count >= 2) [[unlikely]] text_joined(pending);
+  }
+  void texts_put_on_notes() { walk_notes_ = true; }
+  // Whether the pass walks the tune's notes; where it does not, no note
+  // holds a mark, and only those given the texts room's texts beside others
+  // may hold two texts.
+  bool walks_notes() const { return walk_notes_; }
   // A "/" at the cursor right after a grace group's "{" ("{/g}"): the grace
   // notes of the group are an acciaccatura, each slashed (its tremolo byte
   // 1) and written as an eighth, as readers take it; "{g}" stays an
@@ -75,20 +86,30 @@ class MarkReading {
   // Ties, wedges, trill lines and articulations from the marks left on the
   // notes of a voice that has been read; the marks leave the notes.  Where
   // `crowded` is given, the notes that hold two texts or more join it, in
-  // their order (the rows of their texts are made after).
+  // their order (the rows of their texts are made after).  A tune whose
+  // notes hold no mark and no two texts, as most, is passed over where no
+  // words wait for its notes.
   void resolve_marks(TuneVoice& voice, std::vector<NoteObject*>* crowded = nullptr);
   // The tune's notes that follow a bar line, sorted by std::less (the
   // lyrics look them up); at the tune's end they are forgotten.
   const std::vector<const NoteObject*>& notes_after_bars();
-  void tune_ended() { after_bars_.clear(); }
+  // The objects `pending` at the tune's end go to the next tune's first note.
+  void tune_ended(const Queue<DrawObject>& pending) {
+    after_bars_.clear();
+    walk_notes_ = pending.count > 0;
+  }
 
  private:
   void slash(NoteObject& note);
+  [[gnu::noinline]] void text_joined(const Queue<DrawObject>& pending);
   [[gnu::noinline]] void add_after_bar_growing(const NoteObject* note);
 
   ScoreData& score_;
   bool slashed_ = false;    // the grace group being read is an acciaccatura
   bool after_bar_ = false;  // a bar line waits for the next note
+  // The tune's notes may hold a mark (a decoration, a tie) or two texts:
+  // the pass walks them.
+  bool walk_notes_ = false;
   std::vector<const NoteObject*> after_bars_;  // the notes after bar lines, as they came
 };
 

@@ -121,6 +121,9 @@ class ReadingEvents {
   virtual void ending(DrawObject& ending, std::string_view numbers) = 0;
   virtual void text_ending() = 0;
   virtual void annotation(DrawObject& text) = 0;
+  // A bow or roll sign ("u", "v" or "~" before a note), its text object just
+  // made.
+  virtual void sign() = 0;
   // An element the plain reading passes over or fails at, at the cursor: a
   // capital that is no note letter, "x", "y", "&", "$", "/", or a "!" (before
   // the decoration it may open).  True where the layer has read it (and

@@ -3,6 +3,7 @@
 #include "Texts.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "../ScoreData/Inline.h"
@@ -143,11 +144,6 @@ void place_text(DrawObject& d, const TextPlacing& p) {
 
 namespace text_rows {
 
-int em(Font font) {
-  const long size = known_font(font) ? kFontSizes[number_of(font)] : 12000;
-  return static_cast<int>((size * 62716 + 9999999) / 10000000);
-}
-
 Row row_of(const DrawObject& text) {
   const int e = em(text.font);
   return Row{text.dy - e, text.dy + (e + 3) / 4};
@@ -158,8 +154,6 @@ bool share_row(const DrawObject& a, const DrawObject& b) {
   const Row y = row_of(b);
   return x.top < y.bottom && y.top < x.bottom;
 }
-
-int width_of(int chars, Font font) { return chars * em(font) * (is_bold(font) ? 55 : 50) / 100; }
 
 }  // namespace text_rows
 
@@ -178,10 +172,19 @@ void sort_texts(std::vector<DrawObject*>& texts, Before before) {
 }
 
 // The most characters of `font` a line holds.
-size_t line_chars(Font font) {
+constexpr size_t line_chars_of(Font font) {
   const int per_char = text_rows::width_of(1, font);
   return static_cast<size_t>(std::max(8, text_rows::kLineWidth / std::max(per_char, 1)));
 }
+
+// The same for each font, worked out once, as every field's text asks.
+constexpr std::array<size_t, kFontCount> kLineChars = [] {
+  std::array<size_t, kFontCount> chars{};
+  for (int f = 0; f < kFontCount; ++f) chars[static_cast<size_t>(f)] = line_chars_of(static_cast<Font>(f));
+  return chars;
+}();
+
+size_t line_chars(Font font) { return known_font(font) ? kLineChars[number_of(font)] : line_chars_of(font); }
 
 }  // namespace
 
@@ -409,30 +412,32 @@ void TextReading::annotation(DrawObject& text) {
       text.dx = 80;
       text.dy = kBesideBaseline;
       break;
-    case '@': {
-      // "@x,y text": x points to the right of the note, y up from the
-      // staff's middle line.
-      size_t i = 1;
-      double xy[2] = {0, 0};
-      for (int k = 0; k < 2; ++k) {
-        const size_t from = i;
-        if (i < text.text.size() && (text.text[i] == '-' || text.text[i] == '+')) ++i;
-        while (i < text.text.size() && ((text.text[i] >= '0' && text.text[i] <= '9') || text.text[i] == '.')) ++i;
-        xy[k] = std::atof(text.text.substr(from, i - from).c_str());
-        if (k == 0 && i < text.text.size() && text.text[i] == ',') ++i;
-      }
-      while (i < text.text.size() && text.text[i] == ' ') ++i;
-      text.text.erase(0, i);
-      text.place = TextPlace::Offset;
-      text.align = 0;
-      text.dx = clamp16(points_to_units(xy[0]));
-      text.dy = clamp16(64 - points_to_units(xy[1]));
-      return;
-    }
+    case '@':
+      return offset_annotation(text);
     default:
       return;  // a chord symbol, where it is
   }
   text.text.erase(0, 1);
+}
+
+void TextReading::offset_annotation(DrawObject& text) {
+  // "@x,y text": x points to the right of the note, y up from the
+  // staff's middle line.
+  size_t i = 1;
+  double xy[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const size_t from = i;
+    if (i < text.text.size() && (text.text[i] == '-' || text.text[i] == '+')) ++i;
+    while (i < text.text.size() && ((text.text[i] >= '0' && text.text[i] <= '9') || text.text[i] == '.')) ++i;
+    xy[k] = std::atof(text.text.substr(from, i - from).c_str());
+    if (k == 0 && i < text.text.size() && text.text[i] == ',') ++i;
+  }
+    while (i < text.text.size() && text.text[i] == ' ') ++i;
+    text.text.erase(0, i);
+    text.place = TextPlace::Offset;
+    text.align = 0;
+    text.dx = clamp16(points_to_units(xy[0]));
+    text.dy = clamp16(64 - points_to_units(xy[1]));
 }
 
 DrawObject& TextReading::new_text(NoteObject* note) {

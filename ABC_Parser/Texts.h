@@ -35,7 +35,10 @@ struct Row {
 };
 
 // The size of `font` in units, rounded up.
-int em(Font font);
+constexpr int em(Font font) {
+  const long size = known_font(font) ? kFontSizes[number_of(font)] : 12000;
+  return static_cast<int>((size * 62716 + 9999999) / 10000000);
+}
 Row row_of(const DrawObject& text);
 bool share_row(const DrawObject& a, const DrawObject& b);
 
@@ -46,7 +49,7 @@ inline constexpr int kGap = 8;
 inline constexpr int kLineWidth = 2700;
 // About how wide `chars` characters of `font` are: half its size each, a
 // little more in bold.
-int width_of(int chars, Font font);
+constexpr int width_of(int chars, Font font) { return chars * em(font) * (is_bold(font) ? 55 : 50) / 100; }
 
 }  // namespace text_rows
 
@@ -114,6 +117,9 @@ class TextReading {
   void stack_rows(NoteObject& note);
 
  private:
+  // An annotation "@x,y text", at an offset of its own: out of line, as
+  // few are.
+  [[gnu::noinline]] void offset_annotation(DrawObject& text);
   // A text waiting for its note.
   struct Waiting {
     std::string text;

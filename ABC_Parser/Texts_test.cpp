@@ -334,6 +334,48 @@ TEST(TitleBlocks, OnTheFirstNoteThatIsNoGraceNoteInRowsOfTheirOwn) {
   EXPECT_EQ(b.r.score.tree().page.title, "");
 }
 
+// Two texts of one note take rows of their own whichever way they reach it
+// (a tune whose notes hold no mark and no two texts is passed over by the
+// marks' pass, which finds the notes whose rows are laid out): each case's
+// note holding "G" holds another text too, and no two of its texts share a
+// row; a chord symbol alone keeps its baseline.
+TEST(TitleBlocks, TwoTextsOfANoteFromEachSourceInRowsOfTheirOwn) {
+  const struct {
+    const char* tune;
+    size_t texts;  // of the note holding "G"
+  } kCases[] = {
+      // After the first note, which holds the tune's reference number.
+      {"X:1\nK:C\nA B|\"G\"~A B|\n", 2},          // a roll sign after the chord symbol
+      {"X:1\nK:C\nA B|u\"G\"A B|\n", 2},          // a bow sign before it
+      {"X:1\nK:C\nA B|\"G\"\"^high\"A B|\n", 2},  // two annotations
+      {"X:1\nK:C\nA B|\"G\"!fermata!A B|\n", 2},  // a decoration's symbol
+      {"X:1\nK:C\nA B|(\"G\"A B)|\n", 1},         // a slur beside the chord symbol: one text
+      {"X:1\nK:C\nA B|\nP:B\n\"G\"c d|\n", 2},  // a part label on the next note
+      {"X:1\nK:C\nA B|c \"G\"d|\nP:B\n", 2},     // a part label after the last note, on it
+      {"X:1\nT:Title\nK:C\n\"G\"A B|\n", 3},     // the title block on the first note
+  };
+  for (const auto& c : kCases) {
+    Book b(c.tune);
+    const NoteObject* holder = nullptr;
+    for (const NoteObject* o : b.notes())
+      for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next)
+        if (d->kind == DrawObjectKind::SimpleText && d->text == "G") holder = o;
+    ASSERT_NE(holder, nullptr) << c.tune;
+    EXPECT_EQ(Book::texts(holder).size(), c.texts) << c.tune;
+    for (const DrawObject* d = holder->draw_objects.head; d != nullptr; d = d->next) {
+      if (d->kind != DrawObjectKind::SimpleText) continue;
+      if (c.texts == 1) {
+        EXPECT_EQ(d->dy, -100) << c.tune;
+      }
+      for (const DrawObject* e = d->next; e != nullptr; e = e->next) {
+        if (e->kind == DrawObjectKind::SimpleText) {
+          EXPECT_FALSE(text_rows::share_row(*d, *e)) << c.tune << ": " << d->text << " and " << e->text;
+        }
+      }
+    }
+  }
+}
+
 // The body's texts: part labels in bold at their next note, annotations
 // placed by their prefix, the words below the last system, the stanzas
 // apart; the second tune's first system starts its bar count again, and

@@ -262,6 +262,8 @@ class VoiceReading {
   bool element();
   // Before the tune's first K: field or music line.
   bool in_header() const { return tune_.in_header; }
+  // The notes read go to a voice's overlay ("&").
+  bool in_overlay() const { return tune_.overlay_voice >= 0; }
   // The tune's first music line has begun (its header's Q field is over).
   bool first_line_begun() const { return tune_.tempo_reset; }
 

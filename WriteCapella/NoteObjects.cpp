@@ -22,17 +22,23 @@ constexpr uint8_t kDurationCodes[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
 // sign.
 constexpr size_t kNoteRoom = 32;
 
-// The failures, out of line: the writing code stays small.
-[[noreturn]] void fail_duration(int16_t length, bool rest) {
+// The failures, out of line: the writing code stays small, and the strings
+// of their messages take no room in the frame of the system's writing.
+[[noreturn, gnu::cold, gnu::noinline]] void fail_duration(int16_t length, bool rest) {
   fail("duration " + std::to_string(length) + " is too long for a " + (rest ? "rest" : "note"));
 }
-[[noreturn]] void fail_clef(Clef clef) { fail("cannot write clef " + std::to_string(number_of(clef))); }
-[[noreturn]] void fail_kind(NoteObjectKind kind) {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_clef(Clef clef) {
+  fail("cannot write clef " + std::to_string(number_of(clef)));
+}
+[[noreturn, gnu::cold, gnu::noinline]] void fail_kind(NoteObjectKind kind) {
   if (kind == NoteObjectKind::Slur) fail("cannot write a slur note object");
   fail("cannot write a note object of kind " + std::to_string(number_of(kind)));
 }
-[[noreturn]] void fail_chord_size(int count) {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_chord_size(int count) {
   fail("chord of " + std::to_string(count) + " notes cannot be written (at most 8)");
+}
+[[noreturn, gnu::cold, gnu::noinline]] void fail_verse(int16_t verse) {
+  fail("syllable of verse " + std::to_string(verse) + (verse < 0 ? " on a chord" : " out of order on a chord"));
 }
 
 // The dots and the duration code of every length a rest or chord can be
@@ -200,8 +206,7 @@ void ScoreWriter::write_verses(const Syllable* first) {
   // in their order, each at most once.  Nothing is written when they do not.
   int last = -1;
   for (const Syllable* s = first; s != nullptr; s = s->next) {
-    if (s->verse <= last)
-      fail("syllable of verse " + std::to_string(s->verse) + (s->verse < 0 ? " on a chord" : " out of order on a chord"));
+    if (s->verse <= last) fail_verse(s->verse);
     last = s->verse;
   }
   write_unsigned(checked_int16(last + 1, "number of verses"));

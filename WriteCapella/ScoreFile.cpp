@@ -242,7 +242,7 @@ void ScoreWriter::write_system(const System* s) {
     r.uinteger(s->tempo, "tempo");
     r.byte(0);
     r.byte(0);
-    r.byte(s->page_break ? 18 + 4 : 18);  // justified, part names shown in full; 4: the page breaks after it
+    r.byte(static_cast<uint8_t>(18 + 4 * s->page_break));  // justified, part names shown in full; 4: the page breaks after it
     r.uinteger(s->staves.count);
   }
   ++system_number_;

@@ -188,8 +188,9 @@ class ScoreWriter {
   static BREVANE_INLINE void put_meter(Record& r, int16_t numerator, int16_t denominator, bool alla_breve) {
     r.byte(narrow_to_byte(numerator, "meter numerator"));
     // The denominator as the number of halvings down to 1, plus one: the
-    // width of its binary form.
-    int code = denominator > 1 ? std::bit_width(static_cast<uint16_t>(denominator)) : 1;
+    // width of its binary form (1 for a denominator of 1 or less).
+    const unsigned d = denominator > 1 ? static_cast<uint16_t>(denominator) : 1u;
+    int code = std::bit_width(d);
     if (alla_breve) code += 128;
     r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }

@@ -383,11 +383,11 @@ class NodePool {
       destroy(blocks[last], last_end);
     }
   }
-  // The nodes from `first` to `end`, one at least.
+  // The nodes from `first` to `end`, one at least, the last one first.
   static void destroy(T* first, T* end) {
-    T* n = first;
-    do n->~T();
-    while (++n != end);
+    T* n = end;
+    do (--n)->~T();
+    while (n != first);
   }
   NodeArena& arena_;
   std::vector<T*> blocks_;  // every block taken from the arena, in the order they are used

@@ -55,12 +55,12 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
   r.string(text);
 }
 
-BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, const NoteObject* o) {
-  r.byte(static_cast<uint8_t>(o->draw_objects.count));  // 0 to 255: the callers have seen to that
+BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, uint8_t count, const DrawObject* first) {
+  r.byte(count);
   // The texts, most of the objects, go through the record, with room for
   // one and the four bytes after the objects asked before each; the other
   // kinds write their own.
-  for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
+  for (const DrawObject* d = first; d != nullptr; d = d->next) {
     if (d->kind == DrawObjectKind::SimpleText) [[likely]] {
       r.make_room<kTextRoom + kAfterDrawObjects>();
       put_text(r, d->text, d->font, d->align, d->dx, d->dy);

@@ -312,7 +312,8 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   // objects between their head and their note.
   if (differs > kMostDrawObjects) return false;
   r.four_bytes(static_cast<uint32_t>(plain_notes_[o->length]) | kDrawnHead);
-  put_draw_objects(r, o);  // room for four bytes more
+  // The word is the count here (1 to 255).
+  put_draw_objects(r, static_cast<uint8_t>(differs), o->draw_objects.head);  // room for four bytes more
   r.byte(0);
   r.byte(1);
   r.byte(o->notes.pitch[0]);

@@ -164,7 +164,8 @@ class ScoreWriter {
   static_assert(kTextRoom - 1 - (kMaxStringLength + 3) >= kAfterDrawObjects,
                 "a text after its font's record leaves room for the bytes after the objects");
   void put_text(Record& r, std::string_view text, Font font, int16_t align, int16_t dx, int16_t dy);
-  void put_draw_objects(Record& r, const NoteObject* o);
+  // The count and the objects of a list, from its head `first`.
+  void put_draw_objects(Record& r, uint8_t count, const DrawObject* first);
 
   // The most bytes a font takes (a font record with its name).
   static constexpr size_t kFontRoom = 64;

@@ -323,7 +323,9 @@ template <typename T>
 class NodePool {
  public:
   explicit NodePool(NodeArena& arena) : arena_(arena) {}
-  ~NodePool() { destroy_all(); }
+  ~NodePool() {
+    if (next_ != first_) destroy_all();
+  }
   NodePool(const NodePool&) = delete;
   NodePool& operator=(const NodePool&) = delete;
 
@@ -333,12 +335,15 @@ class NodePool {
     return new (next_++) T;
   }
   // The first block, where there is one, is handed out again at once, so
-  // that the first make() after a reset takes no new block.  A pool that
-  // handed out no node since its last reset (or ever) is left as it is; one
-  // that is still in its first block, as most are, keeps its end.
+  // that the first make() after a reset takes no new block.  A pool of
+  // nodes with a destructor that handed out none since its last reset (or
+  // ever) is left as it is; one that is still in its first block, as most
+  // are, keeps its end.
   void reset() {
-    if (next_ == first_) return;
-    destroy_all();
+    if constexpr (kDestroy) {
+      if (next_ == first_) return;
+      destroy_all();
+    }
     if (used_blocks_ > 1) [[unlikely]] {
       used_blocks_ = 1;
       end_ = first_ + kBlock;
@@ -362,7 +367,8 @@ class NodePool {
     end_ = next_ + kBlock;
   }
   // Every block before the last one used is full; the last one is used up
-  // to next_.  The bounds are read before any node goes, since a node's
+  // to next_, and holds a node at least: the caller has seen that next_ is
+  // not first_.  The bounds are read before any node goes, since a node's
   // destructor could, for all the compiler knows, change the pool.
   void destroy_all() {
     if constexpr (kDestroy) {
@@ -377,8 +383,11 @@ class NodePool {
       destroy(blocks[last], last_end);
     }
   }
+  // The nodes from `first` to `end`, one at least, the last one first.
   static void destroy(T* first, T* end) {
-    for (T* n = first; n != end; ++n) n->~T();
+    T* n = end;
+    do (--n)->~T();
+    while (n != first);
   }
   NodeArena& arena_;
   std::vector<T*> blocks_;  // every block taken from the arena, in the order they are used

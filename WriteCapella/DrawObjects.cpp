@@ -181,7 +181,7 @@ void ScoreWriter::write_draw_objects(const NoteObject* o) {
   if (o->draw_objects.count < 0) fail_negative(o->draw_objects.count, "number of drawing objects");
   if (o->draw_objects.count > 255) fail_draw_object_count(o);
   Record r(*out_, kTextRoom);
-  put_draw_objects(r, o);
+  put_draw_objects(r, static_cast<uint8_t>(o->draw_objects.count), o->draw_objects.head);  // 0 to 255, as tested
 }
 
 void ScoreWriter::fail_draw_object_count(const NoteObject* o) const {

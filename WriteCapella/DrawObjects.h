@@ -21,34 +21,31 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
   draw_object_head(r, DrawObjectKind::SimpleText, kDrawObjectWord);
   // Most texts sit near their note, in a font met before, and are short:
   // their position, alignment, font number and length are a byte each.
-  // Each byte is stored ahead of the pointer as its test passes, and the
-  // pointer moves over the five once they all have; the rest take the
-  // value encodings one by one, over what was stored ahead.
+  // The bytes are stored ahead of the pointer as their tests pass (the
+  // position's two, then the alignment and the font), and the pointer
+  // moves over the five with the length; the rest take the value
+  // encodings one by one, over what was stored ahead.
   const int16_t font_number = fonts_.number(font);
   const size_t size = text.size();
-  if (is_one_byte_integer(dx)) [[likely]] {
+  if (is_one_byte_integer(dx) && is_one_byte_integer(dy)) [[likely]] {
     r.byte_ahead(0, static_cast<uint8_t>(dx));
-    if (is_one_byte_integer(dy)) [[likely]] {
-      r.byte_ahead(1, static_cast<uint8_t>(dy));
-      if (static_cast<uint16_t>(align) <= 255) [[likely]] {
-        r.byte_ahead(2, static_cast<uint8_t>(align));
-        if (font_number > 0) [[likely]] {
-          r.byte_ahead(3, static_cast<uint8_t>(font_number));
-          // A text of one or two bytes (most chord names) apart, so that
-          // its length is tested once.
-          if (size - 1 < 2) [[likely]] {
-            r.byte_ahead(4, static_cast<uint8_t>(size));
-            r.skip(5);
-            r.raw(text);
-            return;
-          }
-          if (size < 254) {
-            r.byte_ahead(4, static_cast<uint8_t>(size));
-            r.skip(5);
-            r.raw(text);
-            return;
-          }
-        }
+    r.byte_ahead(1, static_cast<uint8_t>(dy));
+    if (static_cast<uint16_t>(align) <= 255 && font_number > 0) [[likely]] {
+      r.byte_ahead(2, static_cast<uint8_t>(align));
+      r.byte_ahead(3, static_cast<uint8_t>(font_number));
+      // A text of one or two bytes (most chord names) apart, so that its
+      // length is tested once.
+      if (size - 1 < 2) [[likely]] {
+        r.byte_ahead(4, static_cast<uint8_t>(size));
+        r.skip(5);
+        r.raw(text);
+        return;
+      }
+      if (size < 254) {
+        r.byte_ahead(4, static_cast<uint8_t>(size));
+        r.skip(5);
+        r.raw(text);
+        return;
       }
     }
   }
@@ -58,12 +55,12 @@ BREVANE_INLINE void ScoreWriter::put_text(Record& r, std::string_view text, Font
   r.string(text);
 }
 
-BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, const NoteObject* o) {
-  r.byte(static_cast<uint8_t>(o->draw_objects.count));  // 0 to 255: the callers have seen to that
+BREVANE_INLINE void ScoreWriter::put_draw_objects(Record& r, uint8_t count, const DrawObject* first) {
+  r.byte(count);
   // The texts, most of the objects, go through the record, with room for
   // one and the four bytes after the objects asked before each; the other
   // kinds write their own.
-  for (const DrawObject* d = o->draw_objects.head; d != nullptr; d = d->next) {
+  for (const DrawObject* d = first; d != nullptr; d = d->next) {
     if (d->kind == DrawObjectKind::SimpleText) [[likely]] {
       r.make_room<kTextRoom + kAfterDrawObjects>();
       put_text(r, d->text, d->font, d->align, d->dx, d->dy);

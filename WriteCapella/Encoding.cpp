@@ -14,6 +14,11 @@ void fail_above_byte(int64_t v, const char* what) {
   fail(std::string(what) + " " + std::to_string(v) + " is too large (at most 255)");
 }
 
+void fail_outside_byte(int64_t v, const char* what) {
+  if (v < 0) fail_negative(v, what);
+  fail_above_byte(v, what);
+}
+
 void fail_below_smallest(int32_t v, const char* what) {
   fail(std::string(what) + " " + std::to_string(v) + " is below -32766, the smallest the score file holds");
 }

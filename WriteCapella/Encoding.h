@@ -49,6 +49,8 @@ constexpr size_t kMaxStringLength = 255;
 // Out-of-line failure and long forms (Encoding.cpp).
 [[noreturn]] void fail_negative(int64_t v, const char* what);
 [[noreturn]] void fail_above_byte(int64_t v, const char* what);
+// The one of the two above that `v`, outside 0..255, takes.
+[[noreturn]] void fail_outside_byte(int64_t v, const char* what);
 void put_integer_long(ByteSink& out, int16_t i, const char* what);
 void put_unsigned_long(ByteSink& out, int16_t i, const char* what);
 
@@ -247,8 +249,7 @@ class Record {
 // A value of the score tree narrowed to one byte of the file: 0..255, else the
 // conversion fails ("key signature 300 is too large (at most 255)").
 inline uint8_t narrow_to_byte(int64_t v, const char* what) {
-  if (v < 0) fail_negative(v, what);
-  if (v > 255) fail_above_byte(v, what);
+  if (static_cast<uint64_t>(v) > 255) fail_outside_byte(v, what);  // a negative value too: one test
   return static_cast<uint8_t>(v);
 }
 

@@ -22,17 +22,23 @@ constexpr uint8_t kDurationCodes[10] = {8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
 // sign.
 constexpr size_t kNoteRoom = 32;
 
-// The failures, out of line: the writing code stays small.
-[[noreturn]] void fail_duration(int16_t length, bool rest) {
+// The failures, out of line: the writing code stays small, and the strings
+// of their messages take no room in the frame of the system's writing.
+[[noreturn, gnu::cold, gnu::noinline]] void fail_duration(int16_t length, bool rest) {
   fail("duration " + std::to_string(length) + " is too long for a " + (rest ? "rest" : "note"));
 }
-[[noreturn]] void fail_clef(Clef clef) { fail("cannot write clef " + std::to_string(number_of(clef))); }
-[[noreturn]] void fail_kind(NoteObjectKind kind) {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_clef(Clef clef) {
+  fail("cannot write clef " + std::to_string(number_of(clef)));
+}
+[[noreturn, gnu::cold, gnu::noinline]] void fail_kind(NoteObjectKind kind) {
   if (kind == NoteObjectKind::Slur) fail("cannot write a slur note object");
   fail("cannot write a note object of kind " + std::to_string(number_of(kind)));
 }
-[[noreturn]] void fail_chord_size(int count) {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_chord_size(int count) {
   fail("chord of " + std::to_string(count) + " notes cannot be written (at most 8)");
+}
+[[noreturn, gnu::cold, gnu::noinline]] void fail_verse(int16_t verse) {
+  fail("syllable of verse " + std::to_string(verse) + (verse < 0 ? " on a chord" : " out of order on a chord"));
 }
 
 // The dots and the duration code of every length a rest or chord can be
@@ -200,8 +206,7 @@ void ScoreWriter::write_verses(const Syllable* first) {
   // in their order, each at most once.  Nothing is written when they do not.
   int last = -1;
   for (const Syllable* s = first; s != nullptr; s = s->next) {
-    if (s->verse <= last)
-      fail("syllable of verse " + std::to_string(s->verse) + (s->verse < 0 ? " on a chord" : " out of order on a chord"));
+    if (s->verse <= last) fail_verse(s->verse);
     last = s->verse;
   }
   write_unsigned(checked_int16(last + 1, "number of verses"));
@@ -282,6 +287,11 @@ static_assert(8 * (kRunOfObjects - 1) + 9 <= Record::kMaxRoom, "a run of note ob
 
 }  // namespace
 
+ScoreWriter::ScoreWriter() {
+  static_assert(sizeof plain_notes_ == sizeof kLengthTable.plain_note, "the writer's copy of the plain notes is whole");
+  std::memcpy(plain_notes_, kLengthTable.plain_note, sizeof plain_notes_);
+}
+
 BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) {
   // Every bit of the two runs that differs from a plain note's without
   // drawing objects, and the syllables' pointer, in one word: the common
@@ -290,7 +300,7 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   const uint64_t differs = (first ^ kPlainFirstRun) | (run_at(o, kSecondRun) & ~kAnyLength) |
                            reinterpret_cast<uintptr_t>(o->syllables);
   if (differs == 0) [[likely]] {
-    r.eight_bytes(kLengthTable.plain_note[o->length]);
+    r.eight_bytes(plain_notes_[o->length]);
     r.byte_before(2, o->notes.pitch[0]);
     r.byte_before(1, o->notes.alteration[0]);
     return true;
@@ -301,8 +311,9 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   // note fails on the path of every note object; the others have their
   // objects between their head and their note.
   if (differs > kMostDrawObjects) return false;
-  r.four_bytes(static_cast<uint32_t>(kLengthTable.plain_note[o->length]) | kDrawnHead);
-  put_draw_objects(r, o);  // room for four bytes more
+  r.four_bytes(static_cast<uint32_t>(plain_notes_[o->length]) | kDrawnHead);
+  // The word is the count here (1 to 255).
+  put_draw_objects(r, static_cast<uint8_t>(differs), o->draw_objects.head);  // room for four bytes more
   r.byte(0);
   r.byte(1);
   r.byte(o->notes.pitch[0]);

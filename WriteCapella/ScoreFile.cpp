@@ -222,6 +222,12 @@ namespace {
 constexpr size_t kSystemHeadRoom = 1 + 5 + 3 + 3 + 3 + 3;
 constexpr size_t kStaffHeadRoom = 1 + 2 + 1 + 5 + 3 + 5;
 
+// Out of line, as the writer's other failures are, so that the strings of
+// its message take no room in the frame of the system's writing.
+[[noreturn, gnu::cold, gnu::noinline]] void fail_layout_taken_twice(uint8_t layout) {
+  fail("two staves of one system take staff layout " + std::to_string(layout));
+}
+
 }  // namespace
 
 void ScoreWriter::write_system(const System* s) {
@@ -236,7 +242,7 @@ void ScoreWriter::write_system(const System* s) {
     r.uinteger(s->tempo, "tempo");
     r.byte(0);
     r.byte(0);
-    r.byte(s->page_break ? 18 + 4 : 18);  // justified, part names shown in full; 4: the page breaks after it
+    r.byte(static_cast<uint8_t>(18 + 4 * s->page_break));  // justified, part names shown in full; 4: the page breaks after it
     r.uinteger(s->staves.count);
   }
   ++system_number_;
@@ -245,7 +251,7 @@ void ScoreWriter::write_system(const System* s) {
 
 void ScoreWriter::write_staff(const Staff* s) {
   const uint8_t layout = s->layout;
-  if (layout_system_[layout] == system_number_) fail("two staves of one system take staff layout " + std::to_string(layout));
+  if (layout_system_[layout] == system_number_) fail_layout_taken_twice(layout);
   layout_system_[layout] = system_number_;
   try {
     Record r(*out_, kStaffHeadRoom);

@@ -58,7 +58,7 @@ class FontTable {
 class ScoreWriter {
  public:
   // Starts with an empty font table.  Never changes the tree it writes.
-  ScoreWriter() = default;
+  ScoreWriter();
   ScoreWriter(const ScoreWriter&) = delete;
   ScoreWriter& operator=(const ScoreWriter&) = delete;
 
@@ -164,7 +164,8 @@ class ScoreWriter {
   static_assert(kTextRoom - 1 - (kMaxStringLength + 3) >= kAfterDrawObjects,
                 "a text after its font's record leaves room for the bytes after the objects");
   void put_text(Record& r, std::string_view text, Font font, int16_t align, int16_t dx, int16_t dy);
-  void put_draw_objects(Record& r, const NoteObject* o);
+  // The count and the objects of a list, from its head `first`.
+  void put_draw_objects(Record& r, uint8_t count, const DrawObject* first);
 
   // The most bytes a font takes (a font record with its name).
   static constexpr size_t kFontRoom = 64;
@@ -188,8 +189,9 @@ class ScoreWriter {
   static BREVANE_INLINE void put_meter(Record& r, int16_t numerator, int16_t denominator, bool alla_breve) {
     r.byte(narrow_to_byte(numerator, "meter numerator"));
     // The denominator as the number of halvings down to 1, plus one: the
-    // width of its binary form.
-    int code = denominator > 1 ? std::bit_width(static_cast<uint16_t>(denominator)) : 1;
+    // width of its binary form (1 for a denominator of 1 or less).
+    const unsigned d = denominator > 1 ? static_cast<uint16_t>(denominator) : 1u;
+    int code = std::bit_width(d);
     if (alla_breve) code += 128;
     r.byte(static_cast<uint8_t>(code));  // at most 15 + 128
   }
@@ -212,6 +214,11 @@ class ScoreWriter {
   void place(ConversionError& e, const void* node) const;
 
   FontTable fonts_;
+  // The eight bytes of a plain note of each length a duration code takes
+  // (NoteObjects.cpp): a copy of the table there, which the plain notes of
+  // a voice reach through the writer's own pointer.
+  static constexpr int kPlainNoteLengths = 1024;
+  uint64_t plain_notes_[kPlainNoteLengths];
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
   LayoutSet layouts_noted_;   // by every staff noted before the head (note_layouts)

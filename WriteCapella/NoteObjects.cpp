@@ -287,11 +287,6 @@ static_assert(8 * (kRunOfObjects - 1) + 9 <= Record::kMaxRoom, "a run of note ob
 
 }  // namespace
 
-ScoreWriter::ScoreWriter() {
-  static_assert(sizeof plain_notes_ == sizeof kLengthTable.plain_note, "the writer's copy of the plain notes is whole");
-  std::memcpy(plain_notes_, kLengthTable.plain_note, sizeof plain_notes_);
-}
-
 BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) {
   // Every bit of the two runs that differs from a plain note's without
   // drawing objects, and the syllables' pointer, in one word: the common
@@ -300,7 +295,7 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   const uint64_t differs = (first ^ kPlainFirstRun) | (run_at(o, kSecondRun) & ~kAnyLength) |
                            reinterpret_cast<uintptr_t>(o->syllables);
   if (differs == 0) [[likely]] {
-    r.eight_bytes(plain_notes_[o->length]);
+    r.eight_bytes(kLengthTable.plain_note[o->length]);
     r.byte_before(2, o->notes.pitch[0]);
     r.byte_before(1, o->notes.alteration[0]);
     return true;
@@ -311,7 +306,7 @@ BREVANE_INLINE bool ScoreWriter::put_plain_note(Record& r, const NoteObject* o) 
   // note fails on the path of every note object; the others have their
   // objects between their head and their note.
   if (differs > kMostDrawObjects) return false;
-  r.four_bytes(static_cast<uint32_t>(plain_notes_[o->length]) | kDrawnHead);
+  r.four_bytes(static_cast<uint32_t>(kLengthTable.plain_note[o->length]) | kDrawnHead);
   // The word is the count here (1 to 255).
   put_draw_objects(r, static_cast<uint8_t>(differs), o->draw_objects.head);  // room for four bytes more
   r.byte(0);

@@ -58,7 +58,7 @@ class FontTable {
 class ScoreWriter {
  public:
   // Starts with an empty font table.  Never changes the tree it writes.
-  ScoreWriter();
+  ScoreWriter() = default;
   ScoreWriter(const ScoreWriter&) = delete;
   ScoreWriter& operator=(const ScoreWriter&) = delete;
 
@@ -214,11 +214,6 @@ class ScoreWriter {
   void place(ConversionError& e, const void* node) const;
 
   FontTable fonts_;
-  // The eight bytes of a plain note of each length a duration code takes
-  // (NoteObjects.cpp): a copy of the table there, which the plain notes of
-  // a voice reach through the writer's own pointer.
-  static constexpr int kPlainNoteLengths = 1024;
-  uint64_t plain_notes_[kPlainNoteLengths];
   ClosedSink closed_;
   ByteSink* out_ = &closed_;
   LayoutSet layouts_noted_;   // by every staff noted before the head (note_layouts)

@@ -42,6 +42,46 @@ std::string rest(int16_t len) {
   return t.bytes();
 }
 
+// Makes font 1 known to the writer of `w`, as after the score layout block.
+void know_font_one(Writer& w) {
+  w.w.write_font(Font::Times12);
+  w.sink.take();
+}
+
+// The bytes of voice `v` as its head ('C', 10, 1, font 1, 0, 0) and then
+// its count and its objects, written one at a time by `one`.
+std::string voice_of_objects_one_by_one(Writer& one, const Voice* v) {
+  one.w.write_unsigned(v->note_objects.count);
+  for (const NoteObject* o = v->note_objects.head; o != nullptr; o = o->next) one.w.write_note_object(o);
+  return std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes());
+}
+
+// A chord of one note of length `len` that takes the drawing objects
+// waiting for it, after the text "Hi" in font 1 where `with_text`.
+NoteObject* chord_after(Writer& t, int16_t len, bool with_text) {
+  if (with_text) {
+    DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
+    text.text = "Hi";
+    text.font = Font::Times12;
+  }
+  t.score.add_chord(one_note(), len, false);
+  NoteObject* o = t.score.last_note_object();
+  t.score.attach_pending_draw_objects(o);
+  return o;
+}
+
+// The reason writing `o` fails for, with font 1 known: written alone, or
+// as the object of its voice where `in_voice`.
+std::string reason_of_writing(Writer& t, const NoteObject* o, bool in_voice) {
+  know_font_one(t);
+  return reason_of([&] {
+    if (in_voice)
+      t.w.write_voice(t.score.current_voice());
+    else
+      t.w.write_note_object(o);
+  });
+}
+
 TEST(Rest, QuarterHalfAndZero) {
   EXPECT_EQ(rest(64), "00 00 00 02 00");
   EXPECT_EQ(rest(128), "00 00 00 01 00");
@@ -265,14 +305,7 @@ TEST(Chord, APlainNoteHasItsDrawingObjectsBetweenItsHeadAndItsNote) {
     for (bool in_voice : {false, true}) {
       Writer t;
       if (c.texts_and_slurs == 2) t.score.add_draw_object(DrawObjectKind::Slur).slur_span = 1;
-      if (c.texts_and_slurs >= 1) {
-        DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
-        text.text = "Hi";
-        text.font = Font::Times12;
-      }
-      t.score.add_chord(one_note(), c.length, false);
-      NoteObject* o = t.score.last_note_object();
-      t.score.attach_pending_draw_objects(o);
+      NoteObject* o = chord_after(t, c.length, c.texts_and_slurs >= 1);
       o->draw_objects.count = c.count;
       t.w.write_font(Font::Times12);  // font 1, as after the score layout block
       t.sink.take();
@@ -304,21 +337,9 @@ TEST(Chord, ANoteWithDrawingObjectsAndALengthOrCountBeyondThePlainOnesFails) {
   for (const Case& c : cases) {
     for (bool in_voice : {false, true}) {
       Writer t;
-      DrawObject& text = t.score.add_draw_object(DrawObjectKind::SimpleText);
-      text.text = "Hi";
-      text.font = Font::Times12;
-      t.score.add_chord(one_note(), c.length, false);
-      NoteObject* o = t.score.last_note_object();
-      t.score.attach_pending_draw_objects(o);
+      NoteObject* o = chord_after(t, c.length, true);
       if (c.count != 0) o->draw_objects.count = c.count;
-      t.w.write_font(Font::Times12);  // font 1, as after the score layout block
-      t.sink.take();
-      const std::string reason = reason_of([&] {
-        if (in_voice)
-          t.w.write_voice(t.score.current_voice());
-        else
-          t.w.write_note_object(o);
-      });
+      const std::string reason = reason_of_writing(t, o, in_voice);
       EXPECT_EQ(reason, c.reason) << c.hex << in_voice;
       EXPECT_EQ(t.bytes(), (in_voice ? "43 0A 01 01 00 00 01 " : "") + std::string(c.hex)) << c.hex << in_voice;
     }
@@ -347,14 +368,7 @@ TEST(NoteObject, AFailingDrawingObjectLeavesTheBytesBeforeIt) {
       NoteObject* o = t.score.last_note_object();
       t.score.attach_pending_draw_objects(o);
       o->tuplet = c.tuplet;
-      t.w.write_font(Font::Times12);  // font 1, as after the score layout block
-      t.sink.take();
-      const std::string reason = reason_of([&] {
-        if (in_voice)
-          t.w.write_voice(t.score.current_voice());
-        else
-          t.w.write_note_object(o);
-      });
+      const std::string reason = reason_of_writing(t, o, in_voice);
       EXPECT_EQ(reason, "tuplet bracket number 256 is too large (at most 255)");
       EXPECT_EQ(t.bytes(), (in_voice ? "43 0A 01 01 00 00 01 " : "") + std::string(c.head) + kSlurLow1 + " " +
                                kFailingBracket)
@@ -370,10 +384,8 @@ TEST(NoteObject, AVoiceLongerThanTheSinksBufferIsItsObjectsOneByOne) {
   // those of its head and its objects written one at a time.
   Writer t;
   Writer one;
-  for (Writer* w : {&t, &one}) {
-    w->w.write_font(Font::Times12);  // font 1, as after the score layout block
-    w->sink.take();
-  }
+  know_font_one(t);
+  know_font_one(one);
   constexpr int kObjects = 4000;
   for (int i = 0; i < kObjects; ++i) {
     if (i % 3 == 0) {
@@ -391,14 +403,10 @@ TEST(NoteObject, AVoiceLongerThanTheSinksBufferIsItsObjectsOneByOne) {
       t.score.add_chord(one_note(), static_cast<int16_t>(16 << (i % 3)), false);
     t.score.attach_pending_draw_objects(t.score.last_note_object());
   }
-  const Queue<NoteObject>& objects = t.score.current_voice()->note_objects;
-  ASSERT_EQ(objects.count, kObjects);
+  ASSERT_EQ(t.score.current_voice()->note_objects.count, kObjects);
   t.w.write_voice(t.score.current_voice());
-  one.w.write_unsigned(kObjects);
-  for (const NoteObject* o = objects.head; o != nullptr; o = o->next) one.w.write_note_object(o);
   ASSERT_GT(t.sink.size(), size_t{60000});
-  // The voice's head: 'C', 10, 1, font 1, 0, 0, then the count.
-  EXPECT_TRUE(t.sink.bytes() == std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes()));
+  EXPECT_TRUE(t.sink.bytes() == voice_of_objects_one_by_one(one, t.score.current_voice()));
 }
 
 TEST(NoteObject, AVoiceAsksForRoomOncePerRunOfObjectsAndKeepsWithinIt) {
@@ -409,10 +417,8 @@ TEST(NoteObject, AVoiceAsksForRoomOncePerRunOfObjectsAndKeepsWithinIt) {
   // to the end of a small buffer.
   Writer t;
   Writer one;
-  for (Writer* w : {&t, &one}) {
-    w->w.write_font(Font::Times12);  // font 1, as after the score layout block
-    w->sink.take();
-  }
+  know_font_one(t);
+  know_font_one(one);
   constexpr int kObjects = 3000;
   for (int i = 0; i < kObjects; ++i) {
     const bool mixed = i < kObjects / 2;
@@ -430,10 +436,7 @@ TEST(NoteObject, AVoiceAsksForRoomOncePerRunOfObjectsAndKeepsWithinIt) {
   t.w.write_voice(t.score.current_voice());
   const std::string written = guarded.bytes();
   EXPECT_TRUE(guarded.guard_intact());
-  one.w.write_unsigned(kObjects);
-  const Queue<NoteObject>& objects = t.score.current_voice()->note_objects;
-  for (const NoteObject* o = objects.head; o != nullptr; o = o->next) one.w.write_note_object(o);
-  EXPECT_TRUE(written == std::string("\x43\x0A\x01\x01\x00\x00", 6) + std::string(one.sink.bytes()));
+  EXPECT_TRUE(written == voice_of_objects_one_by_one(one, t.score.current_voice()));
 }
 
 TEST(Rest, RestWithATextAndInATuplet) {

@@ -100,10 +100,11 @@ inline void put_point(ByteSink& out, int16_t x, int16_t y, const char* what = "p
 // ByteSink::kMaxReserve) is reserved when it begins, and what was stored is
 // handed to the sink when it ends, also when a failure ends it early, so
 // that every byte before the failing value is in the sink, as with the put_
-// functions.  A run of records asks for room before each one (make_room),
-// which costs a call only where the sink's buffer is nearly full.  The encodings
-// are those above.  Helpers that take a Record are BREVANE_INLINE, so that
-// its pointer stays in a register.
+// functions.  A run of records asks for room (make_room) before each one,
+// or once before a group of small ones that fit in kMaxRoom together (a
+// voice's note objects), which costs a call only where the sink's buffer is
+// nearly full.  The encodings are those above.  Helpers that take a Record
+// are BREVANE_INLINE, so that its pointer stays in a register.
 class Record {
  public:
   // The most bytes a record of a run asks for (make_room).

@@ -93,7 +93,7 @@ class ExtendedReading final : public ReadingEvents {
   RestReading rests_;
   LyricReading lyrics_;
   int systems_before_tune_ = 0;  // the score's systems when the tune began
-  std::vector<NoteObject*> crowded_;  // the tune's notes with two texts or more
+  std::vector<NoteObject*> crowded_;  // the tune's notes with two texts or more, perhaps among others
   std::vector<NoteObject*> texts_joined_;  // the notes given the texts room's texts beside others
 };
 

@@ -432,12 +432,12 @@ void TextReading::offset_annotation(DrawObject& text) {
     xy[k] = std::atof(text.text.substr(from, i - from).c_str());
     if (k == 0 && i < text.text.size() && text.text[i] == ',') ++i;
   }
-    while (i < text.text.size() && text.text[i] == ' ') ++i;
-    text.text.erase(0, i);
-    text.place = TextPlace::Offset;
-    text.align = 0;
-    text.dx = clamp16(points_to_units(xy[0]));
-    text.dy = clamp16(64 - points_to_units(xy[1]));
+  while (i < text.text.size() && text.text[i] == ' ') ++i;
+  text.text.erase(0, i);
+  text.place = TextPlace::Offset;
+  text.align = 0;
+  text.dx = clamp16(points_to_units(xy[0]));
+  text.dy = clamp16(64 - points_to_units(xy[1]));
 }
 
 DrawObject& TextReading::new_text(NoteObject* note) {

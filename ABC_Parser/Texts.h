@@ -103,8 +103,9 @@ class TextReading {
   // notes goes on its first, and body texts after its last note on that
   // one (a tune without a note has no place for them, and shows none); the
   // words go below the tune's last system; then every note's texts are
-  // stacked in rows of their own, `notes` being the tune's notes (of its
-  // voices, not of their overlays) that hold two texts or more.
+  // stacked in rows of their own, `notes` holding every note of the tune
+  // (of its voices, not of their overlays) that holds two texts or more,
+  // and perhaps notes that hold fewer (which stay as they are).
   void tune_ended(TuneVoiceList& voices);
   void put_words(TuneVoiceList& voices);
   void lay_out(const std::vector<NoteObject*>& notes);
